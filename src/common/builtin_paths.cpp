@@ -1,0 +1,35 @@
+#include "common/builtin_paths.h"
+
+#include <mutex>
+
+namespace jov {
+namespace {
+
+constexpr int kPathCount = 3;
+
+const char* const kBuiltin[kPathCount] = {
+    "/proc/asound/cards",
+    "/data/debug",
+    "/dev/socket/adspdsock",
+};
+
+std::mutex gOverrideLock;
+std::string gOverride[kPathCount];
+bool gOverridden[kPathCount] = {false, false, false};
+
+}  // namespace
+
+std::string builtinPath(BuiltinPath which) {
+    const int i = static_cast<int>(which);
+    std::lock_guard<std::mutex> lock(gOverrideLock);
+    return gOverridden[i] ? gOverride[i] : std::string(kBuiltin[i]);
+}
+
+void overrideBuiltinPathForTest(BuiltinPath which, const char* path) {
+    const int i = static_cast<int>(which);
+    std::lock_guard<std::mutex> lock(gOverrideLock);
+    gOverridden[i] = path != nullptr;
+    gOverride[i] = path != nullptr ? path : "";
+}
+
+}  // namespace jov
