@@ -1,6 +1,8 @@
 #include "speaker/speaker_fixture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "common/builtin_paths.h"
 #include "common/pacing.h"
@@ -76,6 +78,8 @@ void SpeakerTest::installAmplifierCard(bool dual, bool withMode, bool withOffloa
 std::vector<std::vector<int>> writes(const char* control) {
     return tinyalsa_test::writesTo(0, control);
 }
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int mixerOpens() {
     int n = 0;

@@ -75,6 +75,15 @@ public:
         pthread_mutex_unlock(&mLock);
     }
 
+    // A field read under mLock (safe while a ramp thread runs).
+    template <typename T>
+    T get(T JovSpeakerHelper::*member) {
+        pthread_mutex_lock(&mLock);
+        T value = this->*member;
+        pthread_mutex_unlock(&mLock);
+        return value;
+    }
+
     // Runs f with mLock held.
     template <typename F>
     void locked(F f) {
@@ -115,10 +124,26 @@ protected:
     TempDir mDir;
 };
 
+// Polls `done` every few milliseconds until it holds or `timeoutMs` passed;
+// returns its last result. A bound against hangs, not a speed requirement.
+template <typename F>
+bool waitUntil(F done, int timeoutMs = 20000);
+
 // The values each successful write put into a control of card 0.
 std::vector<std::vector<int>> writes(const char* control);
 // Number of mixer_open calls recorded.
 int mixerOpens();
+
+void sleepMs(int ms);
+
+template <typename F>
+bool waitUntil(F done, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 2) {
+        if (done()) return true;
+        sleepMs(2);
+    }
+    return done();
+}
 
 }  // namespace jovtest
 
