@@ -74,8 +74,8 @@ TEST_P(AudioFifoAllocFailure, MissingScratchBufferDropsThePush) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UpAndDown, AudioFifoAllocFailure, ::testing::Values(16000u, 4000u),
-                         [](const ::testing::TestParamInfo<unsigned int>& info) {
-                             return info.param > 8000 ? "Upsampling" : "Downsampling";
+                         [](const ::testing::TestParamInfo<unsigned int>& c) {
+                             return c.param > 8000 ? "Upsampling" : "Downsampling";
                          });
 
 TEST(AudioFifoClear, NextConvertingPushStartsTheConverterAfresh) {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsupported{"UpByTen", 4800, 48000},
                       Unsupported{"DownByTwelve", 96000, 8000},
                       Unsupported{"BeyondSigned32Bits", 3000000000u, 2900000000u}),
-    [](const ::testing::TestParamInfo<Unsupported>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
 
 class AudioFifoSupportedRates : public ::testing::TestWithParam<Unsupported> {};
 
@@ -144,6 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AudioFifoSupportedRates,
     ::testing::Values(Unsupported{"DownByEleven", 88000, 8000},
                       Unsupported{"UpByNineNine", 809, 8000}),
-    [](const ::testing::TestParamInfo<Unsupported>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
 
 }  // namespace

@@ -225,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  short none[1] = {0};
                                  f.push(none, 0);
                              }}),
-    [](const ::testing::TestParamInfo<Wakeup>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Wakeup>& c) { return c.param.name; });
 
 }  // namespace

@@ -139,9 +139,11 @@ TEST_F(AudioFifoConcurrency, EverySampleIsReadOnceAndInOrder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     mStop.store(true);
-    for (std::thread& t : consumers) t.join();
+    // The observer's wake-ups renew the deadline of every wait, so it stops
+    // first; consumers still waiting then give up within one second.
     observing.store(false);
     observer.join();
+    for (std::thread& t : consumers) t.join();
 
     EXPECT_FALSE(jovtest::loggedContaining("AudioFifo", "discarding"));
     EXPECT_EQ(mReadTotal.load(), mPushedTotal.load());

@@ -135,8 +135,8 @@ std::vector<Format> allFormats() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRatesAndChannels, AudioFifoFidelity, ::testing::ValuesIn(allFormats()),
-                         [](const ::testing::TestParamInfo<Format>& info) {
-                             return formatName(info.param);
+                         [](const ::testing::TestParamInfo<Format>& c) {
+                             return formatName(c.param);
                          });
 
 // Fixed push sizes around the frame length, for the ratios where a frame's
@@ -174,9 +174,9 @@ std::vector<FixedBlocks> fixedCases() {
 
 INSTANTIATE_TEST_SUITE_P(AroundTheFrameLength, AudioFifoFixedBlocks,
                          ::testing::ValuesIn(fixedCases()),
-                         [](const ::testing::TestParamInfo<FixedBlocks>& info) {
-                             return formatName(info.param.format) + "_push" +
-                                    std::to_string(info.param.pushSize);
+                         [](const ::testing::TestParamInfo<FixedBlocks>& c) {
+                             return formatName(c.param.format) + "_push" +
+                                    std::to_string(c.param.pushSize);
                          });
 
 // Scratch room is reused until a push needs more, then grows to fit it.

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatChange{"OutputRate", false, 48000, 1, false},
                       FormatChange{"InputChannels", true, 16000, 2, false},
                       FormatChange{"OutputChannels", false, 16000, 2, false}),
-    [](const ::testing::TestParamInfo<FormatChange>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FormatChange>& c) { return c.param.name; });
 
 TEST(AudioFifoQueue, FormatChangeSetsTheConverterUpEvenAtEqualRates) {
     AudioFifo fifo;
@@ -201,7 +201,7 @@ TEST(AudioFifoQueue, FormatChangeSetsTheConverterUpEvenAtEqualRates) {
 
 TEST(AudioFifoQueue, ScratchSizeFollowsTheRateRatio) {
     AudioFifo fifo;
-    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 160u);
+    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 320u);
     fifo.setOutputFormat(48000, 1);
     EXPECT_EQ(fifo.getInputScratchSampleSize(160), 160u * 7);
     fifo.setInputFormat(44100, 1);

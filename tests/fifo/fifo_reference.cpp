@@ -1,5 +1,7 @@
 #include "fifo/fifo_reference.h"
 
+#include <stddef.h>
+
 #include "jov_rate_convert.h"
 
 namespace fifotest {
