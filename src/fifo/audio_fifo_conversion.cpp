@@ -33,7 +33,8 @@ void AudioFifo::srcInit() {
     srcConfig.stereo = stereo;
     srcConfig.in_interleaved = stereo;
     srcConfig.out_interleaved = stereo;
-    rate_convert_init(&srcConfig, &srcState);
+    // Rates the converter can't be set up with are never converted either.
+    if (jov::fifoconv::ratesValid(inputRate, outputRate)) rate_convert_init(&srcConfig, &srcState);
     if (inputRate != outputRate && !jov::fifoconv::ratioSupported(inputRate, outputRate)) {
         JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kUnsupportedRatio, inputRate, outputRate);
     }

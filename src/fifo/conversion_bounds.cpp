@@ -18,8 +18,12 @@ uint64_t maxOutputPerFrame(uint64_t inRate, uint64_t outRate) {
 
 }  // namespace
 
+bool ratesValid(unsigned int inRate, unsigned int outRate) {
+    return inRate > 0 && outRate > 0 && inRate <= kMaxRate && outRate <= kMaxRate;
+}
+
 bool ratioSupported(unsigned int inRate, unsigned int outRate) {
-    if (inRate == 0 || outRate == 0 || inRate > kMaxRate || outRate > kMaxRate) return false;
+    if (!ratesValid(inRate, outRate)) return false;
     if (inRate > kMaxDownRatio * outRate) return false;
     return maxOutputPerFrame(inRate, outRate) <= kFrameOutputCapacity;
 }

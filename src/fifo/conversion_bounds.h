@@ -19,10 +19,14 @@ constexpr unsigned int kWorkBufferSamples = 28 * kFrameLen;
 // Q11 gain of every conversion: 1626 / 2048, about -2 dB.
 constexpr int32_t kGain = 1626;
 
-// True when the converter can take inRate to outRate within its limits: both
-// rates positive and within 32 bits signed, at most kFrameLen taps per side
-// (down-sampling by no more than 11 : 1) and one frame's output within the
-// converter's 10-frame output buffer (up-sampling by less than 10).
+// True when the converter can be set up with these rates: both positive and
+// within 32 bits signed.
+bool ratesValid(unsigned int inRate, unsigned int outRate);
+
+// True when the converter can take inRate to outRate within its limits: valid
+// rates, at most kFrameLen taps per side (down-sampling by no more than
+// 11 : 1) and one frame's output within the converter's 10-frame output
+// buffer (up-sampling by less than 10).
 bool ratioSupported(unsigned int inRate, unsigned int outRate);
 
 // Output room per channel for which one rate_convert call on `state` takes all
