@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <new>
 
 #include "common/jov_log.h"
@@ -82,9 +83,12 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
 
     android::Vector<short>* chunk = new (std::nothrow) android::Vector<short>();
     if (chunk != nullptr) {
-        // One allocation per chunk; a chunk that can't get its room stays empty.
-        if (n > 0 && chunk->setCapacity(n) < 0) n = 0;
-        for (unsigned int i = n; i > 0; --i) chunk->push(p[i - 1]);
+        // The chunk holds the push newest first, so that reads take from its
+        // end. Sized in one step; a chunk that can't get its room stays empty.
+        if (n > 0 && chunk->setCapacity(n) >= 0 && chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
+            short* stored = chunk->editArray();
+            for (unsigned int i = 0; i < n; ++i) stored[i] = p[n - 1 - i];
+        }
         chunks.push(chunk);
     }
     pthread_cond_signal(&dataCond);
@@ -143,14 +147,16 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
     unsigned int taken = 0;
     while (!chunks.isEmpty() && taken < wanted) {
         android::Vector<short>* chunk = chunks[0];
-        size_t left = chunk->size();
-        for (; left > 0 && taken < wanted; --left) {
-            out[taken++] = chunk->itemAt(left - 1);
-            chunk->pop();
-        }
-        if (left == 0) {
+        const size_t held = chunk->size();
+        const size_t take = std::min<size_t>(held, wanted - taken);
+        const short* newestFirst = chunk->array();
+        for (size_t i = 1; i <= take; ++i) out[taken++] = newestFirst[held - i];
+        if (take == held) {
+            // Emptied, also by the last sample this read takes.
             delete chunk;
             chunks.removeItemsAt(0, 1);
+        } else {
+            chunk->removeItemsAt(held - take, take);  // from the end: nothing moves
         }
     }
     unsigned int result = taken;
