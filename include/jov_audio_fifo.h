@@ -34,7 +34,7 @@
 #define JOV_AUDIO_FIFO_INTERNAL __attribute__((visibility("hidden")))
 
 class JOV_EXPORT AudioFifo {
-public:
+  public:
     // An empty FIFO, 8000 Hz mono on both sides. The converter is not set up
     // until a format changes.
     AudioFifo();
@@ -114,7 +114,7 @@ public:
     // Sets the deadline of the next wait (now + one second) and returns it.
     struct timespec* getWaitAbortTime();
 
-private:
+  private:
     friend class AudioFifoTestPeer;
 
     JOV_AUDIO_FIFO_INTERNAL unsigned int sizeLocked() const;
@@ -163,8 +163,7 @@ JOV_EXPORT void audiofifo_push(AudioFifo* fifo, void* samples, unsigned int coun
 // Samples written to buffer.
 JOV_EXPORT unsigned int audiofifo_read(AudioFifo* fifo, void* buffer, unsigned int count);
 // Samples written to buffer; 0 after a time-out.
-JOV_EXPORT unsigned int audiofifo_blocking_read(AudioFifo* fifo, void* buffer,
-                                                unsigned int count);
+JOV_EXPORT unsigned int audiofifo_blocking_read(AudioFifo* fifo, void* buffer, unsigned int count);
 // Output samples available.
 JOV_EXPORT unsigned int audiofifo_size(AudioFifo* fifo);
 JOV_EXPORT void audiofifo_clear(AudioFifo* fifo);

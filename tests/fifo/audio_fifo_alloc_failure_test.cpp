@@ -23,12 +23,13 @@ const char kScratchFailed[] = "Unable to allocate scratch buffer for upsampling"
 
 Samples ramp(size_t n) {
     Samples s(n);
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<short>(i * 97 % 20001 - 10000);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<short>(i * 97 % 20001 - 10000);
     return s;
 }
 
 class AudioFifoAllocFailure : public ::testing::TestWithParam<unsigned int> {
-protected:
+  protected:
     void SetUp() override { jovtest::clearLog(); }
     void TearDown() override { jov::failSampleAllocationsForTest(0); }
 
@@ -119,10 +120,8 @@ TEST_P(AudioFifoUnsupportedRates, ConvertingPushesAreDroppedSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AudioFifoUnsupportedRates,
-    ::testing::Values(Unsupported{"ZeroInputRate", 0, 8000},
-                      Unsupported{"ZeroOutputRate", 8000, 0},
-                      Unsupported{"UpByTen", 4800, 48000},
-                      Unsupported{"DownByTwelve", 96000, 8000},
+    ::testing::Values(Unsupported{"ZeroInputRate", 0, 8000}, Unsupported{"ZeroOutputRate", 8000, 0},
+                      Unsupported{"UpByTen", 4800, 48000}, Unsupported{"DownByTwelve", 96000, 8000},
                       Unsupported{"BeyondSigned32Bits", 3000000000u, 2900000000u}),
     [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
 
@@ -140,10 +139,11 @@ TEST_P(AudioFifoSupportedRates, RatiosAtTheConverterLimitsConvert) {
     EXPECT_EQ(drain(fifo), convertWhole(ramp(4096), c.inRate, c.outRate, false));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AudioFifoSupportedRates,
-    ::testing::Values(Unsupported{"DownByEleven", 88000, 8000},
-                      Unsupported{"UpByNineNine", 809, 8000}),
-    [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AudioFifoSupportedRates,
+                         ::testing::Values(Unsupported{"DownByEleven", 88000, 8000},
+                                           Unsupported{"UpByNineNine", 809, 8000}),
+                         [](const ::testing::TestParamInfo<Unsupported>& c) {
+                             return c.param.name;
+                         });
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string pushTimedOut(int count) {
 }
 
 class AudioFifoBlocking : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         jov::setPaceDivisorForTest(1);
         jovtest::clearLog();
@@ -207,24 +207,23 @@ TEST_P(AudioFifoWakeup, WakesTheWaiterWhichWaitsAgain) {
     EXPECT_FALSE(jovtest::loggedContaining(kTag, "timed out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AudioFifoWakeup,
-    ::testing::Values(Wakeup{"SignalThreadsWakesAPusher", true,
-                             [](AudioFifo& f) { f.signalThreads(); }},
-                      Wakeup{"SignalThreadsWakesAReader", false,
-                             [](AudioFifo& f) { f.signalThreads(); }},
-                      Wakeup{"ReadOfZeroWakesAPusher", true,
-                             [](AudioFifo& f) {
-                                 short none[1];
-                                 EXPECT_EQ(f.read(none, 0), 0u);
-                             }},
-                      Wakeup{"RaisingTheMarkWakesAPusher", true,
-                             [](AudioFifo& f) { f.waitForSamples(2); }},
-                      Wakeup{"EmptyPushWakesAReader", false,
-                             [](AudioFifo& f) {
-                                 short none[1] = {0};
-                                 f.push(none, 0);
-                             }}),
-    [](const ::testing::TestParamInfo<Wakeup>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AudioFifoWakeup,
+                         ::testing::Values(Wakeup{"SignalThreadsWakesAPusher", true,
+                                                  [](AudioFifo& f) { f.signalThreads(); }},
+                                           Wakeup{"SignalThreadsWakesAReader", false,
+                                                  [](AudioFifo& f) { f.signalThreads(); }},
+                                           Wakeup{"ReadOfZeroWakesAPusher", true,
+                                                  [](AudioFifo& f) {
+                                                      short none[1];
+                                                      EXPECT_EQ(f.read(none, 0), 0u);
+                                                  }},
+                                           Wakeup{"RaisingTheMarkWakesAPusher", true,
+                                                  [](AudioFifo& f) { f.waitForSamples(2); }},
+                                           Wakeup{"EmptyPushWakesAReader", false,
+                                                  [](AudioFifo& f) {
+                                                      short none[1] = {0};
+                                                      f.push(none, 0);
+                                                  }}),
+                         [](const ::testing::TestParamInfo<Wakeup>& c) { return c.param.name; });
 
 }  // namespace

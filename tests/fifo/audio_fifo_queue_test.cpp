@@ -141,7 +141,8 @@ TEST(AudioFifoQueue, StereoBothWaysIsStoredAsPushed) {
 TEST(AudioFifoQueue, WideningStepHandlesLongRunsInPlace) {
     AudioFifo fifo;
     Samples buf(2 * 513, 0);
-    for (int i = 0; i < 513; ++i) buf[i] = static_cast<short>(i - 256);
+    for (int i = 0; i < 513; ++i)
+        buf[i] = static_cast<short>(i - 256);
     unsigned int count = static_cast<unsigned int>(buf.size());
     fifo.mono2stereo(buf.data(), count);
     ASSERT_EQ(count, 1026u);
@@ -180,15 +181,16 @@ TEST_P(AudioFifoFormatChange, SameValuesKeepQueuedSamplesOtherValuesDiscardThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AudioFifoFormatChange,
-    ::testing::Values(FormatChange{"InputSame", true, 16000, 1, true},
-                      FormatChange{"OutputSame", false, 16000, 1, true},
-                      FormatChange{"InputRate", true, 8000, 1, false},
-                      FormatChange{"OutputRate", false, 48000, 1, false},
-                      FormatChange{"InputChannels", true, 16000, 2, false},
-                      FormatChange{"OutputChannels", false, 16000, 2, false}),
-    [](const ::testing::TestParamInfo<FormatChange>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AudioFifoFormatChange,
+                         ::testing::Values(FormatChange{"InputSame", true, 16000, 1, true},
+                                           FormatChange{"OutputSame", false, 16000, 1, true},
+                                           FormatChange{"InputRate", true, 8000, 1, false},
+                                           FormatChange{"OutputRate", false, 48000, 1, false},
+                                           FormatChange{"InputChannels", true, 16000, 2, false},
+                                           FormatChange{"OutputChannels", false, 16000, 2, false}),
+                         [](const ::testing::TestParamInfo<FormatChange>& c) {
+                             return c.param.name;
+                         });
 
 TEST(AudioFifoQueue, FormatChangeSetsTheConverterUpEvenAtEqualRates) {
     AudioFifo fifo;
