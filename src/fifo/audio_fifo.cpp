@@ -252,7 +252,10 @@ struct timespec* AudioFifo::getWaitAbortTime() {
 }
 
 bool AudioFifo::waitLocked(pthread_cond_t* cond) {
-    return pthread_cond_timedwait(cond, &lock, getWaitAbortTime()) == 0;
+    // The wait keeps its own copy of the deadline: while it sleeps, with the
+    // lock released, another waiter may renew waitAbortTime.
+    const struct timespec deadline = *getWaitAbortTime();
+    return pthread_cond_timedwait(cond, &lock, &deadline) == 0;
 }
 
 void AudioFifo::clearLocked() {
