@@ -100,20 +100,19 @@ private:
     // Under queueLock: waits before the next write attempt, unless stopped meanwhile.
     [[gnu::visibility("hidden")]] void pauseBeforeRetryLocked();
 
-    char filename[255];                       // at most 254 characters and a terminator
-    android::Vector<Buffer*>* buffers;        // blocks not yet written, oldest first
-    bool running;                             // a writer was started and hasn't stopped
+    char filename[255];                 // at most 254 characters and a terminator
+    android::Vector<Buffer*>* buffers;  // blocks not yet written, oldest first
+    bool running;                       // a writer was started and hasn't stopped
     uint32_t sampleRate;
     uint32_t channels;
-    pthread_t writerThread;                   // the last writer started; joinable
-    pthread_mutex_t queueLock;                // guards buffers, running, the fields below
-    pthread_cond_t queueCond;                 // a block was queued, or the logger stops
+    pthread_t writerThread;     // the last writer started; joinable
+    pthread_mutex_t queueLock;  // guards buffers, running, writerStarted and the setters
+    pthread_cond_t queueCond;   // a block was queued, or the logger stops
 
-    // Writer bookkeeping (writerStarted: callers, under queueLock; the rest: the
-    // writer thread only).
-    bool writerStarted;      // writerThread holds a thread not yet joined
-    uint32_t firstWritten;   // bytes of the first queued block already in the file
-    bool writeFailing;       // the last write attempt fell short
+    bool writerStarted;  // writerThread holds a thread not yet joined
+    // The writer thread's own bookkeeping, touched by no other thread.
+    uint32_t firstWritten;  // bytes of the first queued block already in the file
+    bool writeFailing;      // the last write attempt fell short
 };
 
 #else

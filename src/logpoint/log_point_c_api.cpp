@@ -23,9 +23,7 @@ void logpoint_log_data(LogPoint* logger, const void* data, unsigned int length) 
     if (logger != nullptr) logger->logData(data, length);
 }
 
-const char* getFilename(LogPoint* logger) {
-    return logger != nullptr ? logger->filename : nullptr;
-}
+const char* getFilename(LogPoint* logger) { return logger != nullptr ? logger->filename : nullptr; }
 
 void logpoint_close(LogPoint* logger) { delete logger; }
 

@@ -7,8 +7,7 @@
 #define LOGPOINT_TAG "AudioLogPoint"
 
 #define LOGPOINT_MSG_SET_FILE_RUNNING "setFile() failed: logger already running"
-#define LOGPOINT_MSG_SET_TIMESTAMP_RUNNING \
-    "setFileWithTimestamp() failed: logger already running"
+#define LOGPOINT_MSG_SET_TIMESTAMP_RUNNING "setFileWithTimestamp() failed: logger already running"
 #define LOGPOINT_MSG_SET_HEADER_RUNNING "setWaveHeaderInfo() failed: logger already running"
 // directory, error
 #define LOGPOINT_MSG_MKDIR_FAILED "Couldn't create %s (%s)"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logpoint/log_point_fixture.h"
+#include "logpoint/log_point_inspector.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -18,6 +19,12 @@ constexpr unsigned kBlocksPerThread = 25000;
 // A tagged block starts with its thread (1 byte), its sequence number (4) and
 // its length (2); every 50th block is empty and carries nothing.
 constexpr size_t kTagSize = 7;
+// Callers outrun the writer by far. Removing the front of the queue moves the
+// rest of it, so a backlog of the whole run would make the drain quadratic
+// (tens of seconds under the sanitizers): the callers let the writer catch up
+// now and then, which keeps the backlog in the thousands.
+constexpr unsigned kCatchUpEvery = 500;
+constexpr size_t kBacklogLimit = 4000;
 
 size_t blockLength(unsigned thread, unsigned seq) {
     if (seq % 50 == 49) return 0;
@@ -36,7 +43,8 @@ std::string makeBlock(unsigned thread, unsigned seq) {
     for (int b = 0; b < 4; ++b) block[1 + b] = static_cast<char>(seq >> (8 * b));
     block[5] = static_cast<char>(length & 0xff);
     block[6] = static_cast<char>(length >> 8);
-    for (size_t i = kTagSize; i < length; ++i) block[i] = static_cast<char>(payloadByte(thread, seq, i));
+    for (size_t i = kTagSize; i < length; ++i)
+        block[i] = static_cast<char>(payloadByte(thread, seq, i));
     return block;
 }
 
@@ -61,6 +69,10 @@ TEST_F(LoadTest, ConcurrentCallersLoseNoByteAndKeepTheirOwnOrder) {
             for (unsigned s = 0; s < kBlocksPerThread; ++s) {
                 const std::string block = makeBlock(t, s);
                 logpoint_log_data(logger, block.data(), static_cast<unsigned>(block.size()));
+                if (s % kCatchUpEvery == kCatchUpEvery - 1) {
+                    waitFor(
+                        [&] { return LogPointInspector::queuedBlocks(*logger) < kBacklogLimit; });
+                }
             }
         });
     }
@@ -86,7 +98,8 @@ TEST_F(LoadTest, ConcurrentCallersLoseNoByteAndKeepTheirOwnOrder) {
         ASSERT_EQ(length, blockLength(thread, seq));
         ASSERT_LE(at + length, contents.size());
         for (size_t i = kTagSize; i < length; ++i) {
-            ASSERT_EQ(bytes[at + i], payloadByte(thread, seq, i)) << "block " << thread << "/" << seq;
+            ASSERT_EQ(bytes[at + i], payloadByte(thread, seq, i))
+                << "block " << thread << "/" << seq;
         }
         ++nextSeq[thread];
         ++tagged[thread];

@@ -238,13 +238,12 @@ TEST_F(NamingTest, NamingAndHeaderValuesAreRefusedWhileTheWriterRuns) {
         EXPECT_EQ(std::string(getFilename(&logger)), path);
         EXPECT_EQ(LogPointInspector::sampleRate(logger), 8000u);
         EXPECT_EQ(LogPointInspector::channels(logger), 1u);
-        EXPECT_EQ(loggedTexts(kTag),
-                  (std::vector<std::string>{
-                      "setFile() failed: logger already running",
-                      "setFileWithTimestamp() failed: logger already running",
-                      "setWaveHeaderInfo() failed: logger already running",
-                      "setFile() failed: logger already running",
-                  }));
+        EXPECT_EQ(loggedTexts(kTag), (std::vector<std::string>{
+                                         "setFile() failed: logger already running",
+                                         "setFileWithTimestamp() failed: logger already running",
+                                         "setWaveHeaderInfo() failed: logger already running",
+                                         "setFile() failed: logger already running",
+                                     }));
         for (const LogEntry& e : loggedEntries()) EXPECT_EQ(e.priority, ANDROID_LOG_ERROR);
     }
     // The writer kept the values it started with.

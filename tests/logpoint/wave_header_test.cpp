@@ -1,5 +1,7 @@
 // The 44-byte WAV header: its exact bytes, alone and in the files the logger
 // writes.
+#include "logpoint/wave_header.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "logpoint/log_point_fixture.h"
-#include "logpoint/wave_header.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -20,10 +21,12 @@ uint32_t le32(const uint8_t* at) {
 uint16_t le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 // The header of an 8000 Hz mono file with 100 bytes of data, byte by byte.
+// clang-format off
 const uint8_t kMono8000With100Bytes[44] = {
-    'R', 'I', 'F', 'F', 136, 0, 0, 0,    'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-    16,  0,   0,   0,   1,   0, 1, 0,    0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0,
-    2,   0,   16,  0,   'd', 'a', 't', 'a', 100, 0,  0, 0};
+    'R', 'I', 'F', 'F',  136, 0, 0, 0,        'W', 'A', 'V', 'E',  'f', 'm', 't', ' ',
+    16, 0, 0, 0,         1, 0,   1, 0,        0x40, 0x1f, 0, 0,    0x80, 0x3e, 0, 0,
+    2, 0,   16, 0,       'd', 'a', 't', 'a',  100, 0, 0, 0};
+// clang-format on
 
 TEST(WaveHeader, BytesOfAnEightKilohertzMonoFileWithData) {
     uint8_t header[jov::kWaveHeaderSize];
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WaveHeaderFields,
     ::testing::Values(
         // A fresh file, and one holding the header alone: the sizes of an empty file.
-        HeaderCase{48000, 2, 0, 36, 2, 192000, 4, 0},
+        HeaderCase{48000, 2, 0, 36, 2, 192000, 4, 0},  //
         HeaderCase{48000, 2, 44, 36, 2, 192000, 4, 0},
         HeaderCase{48000, 2, 45, 37, 2, 192000, 4, 1},
         HeaderCase{16000, 1, 44 + 32000, 36 + 32000, 1, 32000, 2, 32000},
@@ -79,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         const HeaderCase& c = param.param;
         const std::string length = c.fileLength < 0 ? "minus" + std::to_string(-c.fileLength)
                                                     : std::to_string(c.fileLength);
-        return std::to_string(c.sampleRate) + "Hz_" + std::to_string(c.channels) + "ch_" +
-               length + "bytes";
+        return std::to_string(c.sampleRate) + "Hz_" + std::to_string(c.channels) + "ch_" + length +
+               "bytes";
     });
 
 class WaveFileTest : public LogPointTest {};

@@ -59,8 +59,8 @@ TEST_F(WriterTest, RawFileHoldsExactlyTheLoggedBytes) {
     const HeaderValues noHeader[] = {{0, 0}, {8000, 0}, {0, 2}};
     const size_t sizes[] = {0, 1, 127, 128, 129, 253, 513, 1920, 4096};
     for (const HeaderValues& h : noHeader) {
-        const std::string path = file("raw-" + std::to_string(h.sampleRate) + "-" +
-                                      std::to_string(h.channels) + ".raw");
+        const std::string path =
+            file("raw-" + std::to_string(h.sampleRate) + "-" + std::to_string(h.channels) + ".raw");
         std::string logged;
         {
             LogPoint logger;
@@ -215,6 +215,38 @@ TEST_F(WriterTest, ClosingWritesEveryQueuedBlock) {
         // Destroyed with blocks queued.
     }
     EXPECT_EQ(reader.finish(), logged);
+}
+
+TEST_F(WriterTest, WaveHeaderIsWrittenEvenWhereTheFileCannotSeek) {
+    // A pipe can't seek: each header step logs both failed seeks and writes the
+    // header where the stream stands, with the sizes of an empty file.
+    const std::string fifo = file("wave.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = patternBytes(100, 8);
+    PipeReader reader(fifo);
+    reader.start();
+    {
+        LogPoint logger;
+        logger.setFile(fifo.c_str());
+        logger.setWaveHeaderInfo(8000, 1);
+        logger.logData(data.data(), static_cast<unsigned>(data.size()));
+    }
+    const std::string contents = reader.finish();
+    ASSERT_EQ(contents.size(), 44 + data.size() + 44);
+    const std::string header = contents.substr(0, 44);
+    EXPECT_EQ(header.substr(0, 4), "RIFF");
+    EXPECT_EQ(header.substr(4, 4), std::string("\x24\x00\x00\x00", 4));
+    EXPECT_EQ(header.substr(40, 4), std::string("\x00\x00\x00\x00", 4));
+    EXPECT_EQ(contents.substr(44, data.size()), data);
+    EXPECT_EQ(contents.substr(44 + data.size()), header);
+    EXPECT_EQ(loggedTexts(kTag),
+              (std::vector<std::string>{
+                  "error finding end of file in writeWaveHeader() (Illegal seek)",
+                  "error finding beginning of file in writeWaveHeader() (Illegal seek)",
+                  "error finding end of file (Illegal seek)",
+                  "error finding end of file in writeWaveHeader() (Illegal seek)",
+                  "error finding beginning of file in writeWaveHeader() (Illegal seek)",
+              }));
 }
 
 TEST_F(WriterTest, ClosingAWaveFileWritesEveryQueuedBlockBeforeTheFinalHeader) {
