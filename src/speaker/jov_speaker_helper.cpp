@@ -123,7 +123,9 @@ JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const { return mUseca
 
 bool JovSpeakerHelper::hasStereoSpeakers() const { return false; }
 
-bool JovSpeakerHelper::checkBottomSpkOnly() { return hasStereoSpeakers() && mUsecase == SONIFICATION; }
+bool JovSpeakerHelper::checkBottomSpkOnly() {
+    return hasStereoSpeakers() && mUsecase == SONIFICATION;
+}
 
 bool JovSpeakerHelper::softwareSafetyRequired() { return true; }
 

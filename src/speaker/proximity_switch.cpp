@@ -1,6 +1,35 @@
 // Switching the proximity sensor on and off through a JshSensorListener.
+#include "common/jov_log.h"
+#include "jov_sensor_listener.h"
 #include "jov_speaker_helper.h"
+#include "speaker/speaker_messages.h"
+
+namespace {
+
+// Quiet one-second polls after which an unchanged near state counts as clear.
+constexpr int kAllClearQuietPolls = 10;
+
+}  // namespace
 
 void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
-    (void)state;  // TEMPORARY until the listener lands
+    if (state == mSensorState) return;
+    if (state == SENSOR_ENABLED) {
+        mSensorListener = new JshSensorListener();
+        if (mSensorListener->enableSensor(this, kAllClearQuietPolls) == 0) {
+            mSensorState = SENSOR_ENABLED;
+            JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_ENABLED);
+        } else {
+            // Its thread never started and nothing else refers to it.
+            delete mSensorListener;
+            mSensorListener = nullptr;
+        }
+    } else if (state == SENSOR_DISABLED) {
+        if (mSensorListener == nullptr) return;
+        // Only asks the listener's thread to end; the listener disposes of
+        // itself when it does.
+        mSensorListener->disableSensor();
+        mSensorListener = nullptr;
+        mSensorState = SENSOR_DISABLED;
+        JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_DISABLED);
+    }
 }

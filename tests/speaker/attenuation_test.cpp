@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{JovSpeakerHelper::SONIFICATION, 3, 17, true},
                       ThresholdCase{JovSpeakerHelper::SAFE, 15, 0, false},
                       ThresholdCase{JovSpeakerHelper::SAFE, 0, 0, false},
-                      ThresholdCase{7, 2, 6, true},     // unknown use cases read the music table
+                      ThresholdCase{7, 2, 6, true},  // unknown use cases read the music table
                       ThresholdCase{-1, 1, -1, false},
                       // Steps outside the tables read the nearest one.
                       ThresholdCase{JovSpeakerHelper::VOICE, -5, 0, true},
@@ -100,8 +100,8 @@ TEST_F(Attenuation, AmplifierModeFollowsTheUsecase) {
     };
     std::vector<std::vector<int>> expected;
     // MUSIC at step 1 stays below the threshold: only the mode is written.
-    for (const Case& c : {Case{JovSpeakerHelper::MUSIC, 0}, Case{JovSpeakerHelper::SAFE, 0},
-                          Case{9, 0}}) {
+    for (const Case& c :
+         {Case{JovSpeakerHelper::MUSIC, 0}, Case{JovSpeakerHelper::SAFE, 0}, Case{9, 0}}) {
         helper.speakerOn(1, static_cast<Usecase>(c.usecase));
         expected.push_back({c.mode, 1});
     }

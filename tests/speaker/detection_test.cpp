@@ -78,7 +78,10 @@ TEST_F(Detection, MarkerIsSoughtInPiecesOfAtMost79Characters) {
     installAmplifierCard(/*dual=*/false);
     // One line whose marker lies wholly in the second 79-character piece...
     writeCards(std::string(79, 'x') + "tfa9890\n");
-    { TestHelper helper;  EXPECT_EQ(helper.mRampType, RAMP_HW_GAIN); }
+    {
+        TestHelper helper;
+        EXPECT_EQ(helper.mRampType, RAMP_HW_GAIN);
+    }
     // ...and one that splits it across two pieces, where it is not seen.
     writeCards(std::string(75, 'x') + "tfa9890\n");
     TestHelper helper;
@@ -150,9 +153,8 @@ TEST_F(Detection, MissingCardListFailsWithoutTouchingTheMixer) {
     removeCards();
     TestHelper helper;
     EXPECT_EQ(helper.mRampType, RAMP_UNKNOWN);
-    EXPECT_EQ(countLogged(kTag, "Cannot open /proc/asound/cards file to get sound card info",
-                          kError),
-              1);
+    EXPECT_EQ(
+        countLogged(kTag, "Cannot open /proc/asound/cards file to get sound card info", kError), 1);
     EXPECT_EQ(countLogged(kTag, "    Failed to initialize mixer controls", kError), 1);
     EXPECT_TRUE(tinyalsa_test::events().empty());
 }
@@ -166,10 +168,10 @@ TEST_F(Detection, FailedDetectionIsTriedAgainAtSpeakerOn) {
     clearLog();
     helper.speakerOn(15, JovSpeakerHelper::MUSIC);
     EXPECT_EQ(countLogged(kTag, "  Failed to open mode control", kError), 1);
-    EXPECT_EQ(countLogged(kTag,
-                          "Failed to determine acoustic safety requirements of current hardware",
-                          kError),
-              1);
+    EXPECT_EQ(
+        countLogged(kTag, "Failed to determine acoustic safety requirements of current hardware",
+                    kError),
+        1);
     EXPECT_EQ(helper.mVolumeIndex, 0);
     EXPECT_EQ(helper.mUsecase, JovSpeakerHelper::SAFE);
 
@@ -199,7 +201,10 @@ TEST_F(Detection, SuccessIsNeverRepeated) {
 
 TEST_F(Detection, DestructorClosesTheMixer) {
     installAmplifierCard(/*dual=*/true);
-    { TestHelper helper; EXPECT_EQ(tinyalsa_test::openMixerCount(), 1); }
+    {
+        TestHelper helper;
+        EXPECT_EQ(tinyalsa_test::openMixerCount(), 1);
+    }
     EXPECT_EQ(tinyalsa_test::openMixerCount(), 0);
 }
 

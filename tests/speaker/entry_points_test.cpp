@@ -1,8 +1,8 @@
 // The flat entry points: each uses the process-wide instance, making it (and
 // running detection) on first use.
 #include <functional>
-#include <thread>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "speaker/speaker_fixture.h"
@@ -47,7 +47,11 @@ TEST_P(FirstCall, MakesTheInstanceAndDetects) {
 INSTANTIATE_TEST_SUITE_P(
     Each, FirstCall,
     ::testing::Values(
-        EntryCase{"SwRampFrame", [] { short s[2] = {1, 2}; jsh_sw_ramp_frame(s, 4); }},
+        EntryCase{"SwRampFrame",
+                  [] {
+                      short s[2] = {1, 2};
+                      jsh_sw_ramp_frame(s, 4);
+                  }},
         EntryCase{"SetOffloadVolume", [] { jsh_set_offload_volume(0, 1.0f, 1.0f); }},
         EntryCase{"SetOffloadFlag", [] { jsh_set_offload_playback_flag(); }},
         EntryCase{"ClearOffloadFlag", [] { jsh_clear_offload_playback_flag(); }},

@@ -40,7 +40,8 @@ TEST_F(SoftwareTrim, GainFollowsHalfDecibelUnits) {
         helper.applyTrim(c.trim);
         const float gain = helper.mSwGain.load();
         EXPECT_EQ(gain, expectedGain(c.trim)) << "trim " << c.trim;
-        EXPECT_NEAR(gain, std::pow(10.0, c.decibels / 20.0), 1e-4 * std::pow(10.0, c.decibels / 20.0))
+        EXPECT_NEAR(gain, std::pow(10.0, c.decibels / 20.0),
+                    1e-4 * std::pow(10.0, c.decibels / 20.0))
             << "trim " << c.trim;
     }
     helper.applyTrim(0);
@@ -166,14 +167,15 @@ TEST_F(RingtoneFilter, ActivationSilencesARingtoneUntilALevelIsSet) {
         helper.mSafetyTrim = 6;
     });
     helper.setRingtoneFilterActive(true);
-    EXPECT_EQ(countLogged(kTag, "Ringtone filter activated with trim 255 (safety is 6)\n", kDebug), 1);
+    EXPECT_EQ(countLogged(kTag, "Ringtone filter activated with trim 255 (safety is 6)\n", kDebug),
+              1);
     helper.setRingtoneFilterTrim(10);
     EXPECT_EQ(countLogged(kTag, "Ringtone filter trim changed to 10 (safety is 6)\n", kDebug), 1);
     helper.setRingtoneFilterTrim(10);  // unchanged: nothing written, nothing logged
     helper.setRingtoneFilterTrim(-3);  // a negative trim is never added
     helper.setRingtoneFilterActive(false);
-    EXPECT_EQ(countLogged(kTag, "Ringtone filter deactivated with trim 255 (safety is 6)\n", kDebug),
-              1);
+    EXPECT_EQ(
+        countLogged(kTag, "Ringtone filter deactivated with trim 255 (safety is 6)\n", kDebug), 1);
     EXPECT_EQ(helper.mRingtoneFilterTrim, 255);
     EXPECT_EQ(writes(kVolume), Writes({{255}, {16}, {6}, {6}}));
 }

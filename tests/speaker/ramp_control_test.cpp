@@ -58,6 +58,7 @@ TEST_F(RampControl, BelowTheThresholdTheSpeakerDoesNotCountAsOn) {
 }
 
 TEST_F(RampControl, SpeakerAlreadyOnStartsNoNewRamp) {
+    withoutSensor();
     jov::setPaceDivisorForTest(50);
     makeHelper();
     earpieceUse(10.0, 12.0);
@@ -105,6 +106,7 @@ TEST_F(RampControl, ThreadThatCannotStartLeavesNoRamp) {
 TEST_F(RampControl, SoftwarePathRampsTheGain) {
     tinyalsa_test::reset();
     installSoftwareCard();
+    withoutSensor();
     jov::setPaceDivisorForTest(50);
     mHelper = std::make_unique<TestHelper>();
     ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
@@ -173,6 +175,7 @@ TEST_F(RampControl, ConcurrentSpeakerOnDetectsOnce) {
 TEST_F(RampControl, PlaybackThreadScalesFramesWhileTheGainRamps) {
     tinyalsa_test::reset();
     installSoftwareCard();
+    withoutSensor();
     jov::setPaceDivisorForTest(50);
     mHelper = std::make_unique<TestHelper>();
     ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);

@@ -1,7 +1,9 @@
 #include "speaker/ramp_fixture.h"
 
+#include <chrono>
 #include <cmath>
 
+#include "sensor_sim/simulated_sensor.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
 #include "support/log_capture.h"
@@ -10,12 +12,17 @@ namespace jovtest {
 
 void RampTest::SetUp() {
     SpeakerTest::SetUp();
+    sensor_sim::reset();
     installAmplifierCard(/*dual=*/false);
 }
 
 void RampTest::TearDown() {
     if (mHelper != nullptr) {
         mHelper->speakerOff();
+        mHelper->locked([this] { mHelper->setProximitySensor(JovSpeakerHelper::SENSOR_DISABLED); });
+        // The listener's thread may still report to the helper until it ends
+        // (and closes its event queue).
+        EXPECT_TRUE(sensor_sim::waitForOpenQueues(0, std::chrono::seconds(10)));
         mHelper.reset();  // waits for its ramp threads
     }
     jov::speaker::failRampThreadStartsForTest(0);
@@ -61,5 +68,11 @@ bool RampTest::rampThreadsEnded(int timeoutMs) {
 bool RampTest::logged(const char* text, int timeoutMs) {
     return waitUntil([text] { return countLogged(kTag, text) > 0; }, timeoutMs);
 }
+
+bool RampTest::loggedPart(const char* part, int timeoutMs) {
+    return waitUntil([part] { return loggedContaining(kTag, part); }, timeoutMs);
+}
+
+void RampTest::withoutSensor() { sensor_sim::setProximitySensorPresent(false); }
 
 }  // namespace jovtest

@@ -30,7 +30,11 @@ protected:
     static std::vector<int> trace();
     // Waits until none of the helper's ramp threads is left.
     bool rampThreadsEnded(int timeoutMs = 20000);
+    // Waits until the helper logged exactly `text` / a text containing `part`.
     bool logged(const char* text, int timeoutMs = 20000);
+    bool loggedPart(const char* part, int timeoutMs = 20000);
+    // Makes the proximity sensor absent: ramps then run their timed course.
+    static void withoutSensor();
 
     std::unique_ptr<TestHelper> mHelper;
 };

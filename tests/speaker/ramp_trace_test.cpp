@@ -14,6 +14,7 @@ using RampTrace = RampTest;
 const std::vector<int> kFullMusicRamp = {32, 31, 30, 29, 28, 27, 26, 21, 16, 11, 6, 1, 0};
 
 TEST_F(RampTrace, WithoutSensorRunsDownToZeroAtStep12) {
+    withoutSensor();
     makeHelper();
     earpieceUse(10.0, 12.0);
     setClock(14);
@@ -39,7 +40,7 @@ TEST_F(RampTrace, VoiceAtStep0RunsSixSteps) {
 }
 
 TEST_F(RampTrace, SpeakerOffCancelsAtOnce) {
-    makeHelper();
+    makeHelper();  // the sensor holds the ramp at 26 until it is cancelled
     earpieceUse(10.0, 12.0);
     setClock(14);
     helper().speakerOn(15, JovSpeakerHelper::MUSIC);
@@ -65,23 +66,26 @@ TEST_F(RampTrace, SpeakerOffCancelsAtOnce) {
 }
 
 TEST_F(RampTrace, QuickOffAndOnLeavesOnlyTheNewThreadRamping) {
+    withoutSensor();
     makeHelper();
     earpieceUse(10.0, 12.0);
     setClock(14);
     helper().speakerOn(15, JovSpeakerHelper::MUSIC);
     ASSERT_TRUE(waitUntil([] { return trace().size() >= 3; }));
     helper().speakerOff();
-    const size_t restart = trace().size();
     helper().speakerOn(15, JovSpeakerHelper::MUSIC);
     ASSERT_TRUE(logged("Safety Ramp Complete at step 12"));
     ASSERT_TRUE(rampThreadsEnded());
 
-    // The superseded thread ended without a message and without a write.
+    // The superseded thread ended without a message and without a write:
+    // after the cancel's 0 comes the new thread's whole course.
     EXPECT_EQ(countLogged(kTag, "Safety Ramp Cancelled"), 0);
     EXPECT_EQ(countLogged(kTag, "Safety Ramp Start"), 2);
     const std::vector<int> t = trace();
-    EXPECT_EQ(t[restart - 1], 0);
-    EXPECT_EQ(std::vector<int>(t.begin() + restart, t.end()), kFullMusicRamp);
+    const auto cancel = std::find(t.begin(), t.end(), 0);
+    ASSERT_NE(cancel, t.end());
+    EXPECT_GE(cancel - t.begin(), 3);
+    EXPECT_EQ(std::vector<int>(cancel + 1, t.end()), kFullMusicRamp);
 }
 
 }  // namespace

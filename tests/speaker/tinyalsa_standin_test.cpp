@@ -59,8 +59,7 @@ TEST_F(TinyalsaStandin, ControlsByExactNameWithValuesAndRange) {
     const int outOfRange[2] = {5, -1};
     EXPECT_EQ(mixer_ctl_set_array(ctl, outOfRange, 2), -EINVAL);
     EXPECT_EQ(tinyalsa_test::controlValues(0, "Volume"), std::vector<int>({3, 4}));
-    EXPECT_EQ(tinyalsa_test::writesTo(0, "Volume"),
-              std::vector<std::vector<int>>({{42}, {3, 4}}));
+    EXPECT_EQ(tinyalsa_test::writesTo(0, "Volume"), std::vector<std::vector<int>>({{42}, {3, 4}}));
     tinyalsa_test::setControlValue(0, "Volume", 0, 99);
     EXPECT_EQ(mixer_ctl_get_value(ctl, 0), 99);
     mixer_close(m);

@@ -62,8 +62,8 @@ struct pcm* pcm_open(unsigned int card, unsigned int device, unsigned int flags,
     const bool nodeExists = sc.pcmNodes.count({card, device, directionOf(flags)}) != 0;
     int openError = nodeExists ? sc.takeFailure(Op::kPcmOpen) : ENOENT;
     if (openError != 0) {
-        p->error = "cannot open device '" + nodeName(card, device, flags) +
-                   "': " + strerror(openError);
+        p->error =
+            "cannot open device '" + nodeName(card, device, flags) + "': " + strerror(openError);
     } else {
         int paramsError = sc.takeFailure(Op::kPcmHwParams);
         if (paramsError == 0 && !configUsable(config)) paramsError = EINVAL;

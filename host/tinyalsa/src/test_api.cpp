@@ -1,7 +1,6 @@
 // The test API: defines the simulated card and reads back its record.
-#include "tinyalsa_test.h"
-
 #include "sound_card.h"
+#include "tinyalsa_test.h"
 
 namespace tinyalsa_test {
 

@@ -43,16 +43,16 @@ void addPcm(unsigned card, unsigned device, unsigned direction);
 
 // Steps that can be made to fail.
 enum class Op {
-    kMixerOpen,      // mixer_open returns NULL
-    kGetCtlByName,   // mixer_get_ctl_by_name returns NULL
-    kGetValue,       // mixer_ctl_get_value returns -error
-    kSetValue,       // mixer_ctl_set_value returns -error, value unchanged
-    kSetArray,       // mixer_ctl_set_array returns -error, values unchanged
-    kPcmNoHandle,    // pcm_open returns NULL
-    kPcmOpen,        // the device node does not open: handle not ready
-    kPcmHwParams,    // the node opens but refuses the configuration: not ready
-    kPcmStart,       // pcm_start returns -error
-    kPcmClose,       // pcm_close returns -error (the handle is freed all the same)
+    kMixerOpen,     // mixer_open returns NULL
+    kGetCtlByName,  // mixer_get_ctl_by_name returns NULL
+    kGetValue,      // mixer_ctl_get_value returns -error
+    kSetValue,      // mixer_ctl_set_value returns -error, value unchanged
+    kSetArray,      // mixer_ctl_set_array returns -error, values unchanged
+    kPcmNoHandle,   // pcm_open returns NULL
+    kPcmOpen,       // the device node does not open: handle not ready
+    kPcmHwParams,   // the node opens but refuses the configuration: not ready
+    kPcmStart,      // pcm_start returns -error
+    kPcmClose,      // pcm_close returns -error (the handle is freed all the same)
 };
 
 // The next `times` calls of `op` fail with errno value `error` (times < 0:
@@ -63,7 +63,15 @@ void failOperation(Op op, int times = 1, int error = 5 /* EIO */,
 void clearFailures();
 
 // What the simulated card recorded.
-enum class EventKind { kMixerOpen, kMixerClose, kSetValue, kSetArray, kPcmOpen, kPcmStart, kPcmClose };
+enum class EventKind {
+    kMixerOpen,
+    kMixerClose,
+    kSetValue,
+    kSetArray,
+    kPcmOpen,
+    kPcmStart,
+    kPcmClose
+};
 
 struct Event {
     EventKind kind;
