@@ -1,0 +1,122 @@
+// Streaming conversion: rate_convert takes and returns blocks of any size,
+// keeping a partly gathered input frame and undelivered output between calls;
+// rate_conv converts one full frame; the copy helpers move samples between the
+// caller's buffers, the frame buffers and the history windows.
+#include <string.h>
+
+#include "jov_rate_convert.h"
+
+extern "C" void src_copy(const int16_t* src, int16_t* dst, int32_t n) {
+    // memmove gives the result of an ascending one-by-one copy whenever dst
+    // lies before src, which the history shift relies on.
+    if (n > 0) memmove(dst, src, sizeof(int16_t) * static_cast<size_t>(n));
+}
+
+extern "C" void src_copy_interleaved(const int16_t* src, int16_t* dst, uint32_t n,
+                                     int32_t src_interleaved, int16_t dst_interleaved) {
+    const size_t srcStride = src_interleaved == 1 ? 2 : 1;
+    const size_t dstStride = dst_interleaved == 1 ? 2 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = src[i * srcStride];
+    }
+}
+
+extern "C" int32_t rate_conv(const rate_conv_params* params, rate_convert_state* state,
+                             int32_t gain) {
+    const int32_t L = params->frame_len;
+    if (params->first == 1) {
+        // The first frame only primes the history: it becomes the newest third
+        // of windows that are otherwise silent.
+        rate_conv_init(params, state);
+        src_copy(state->src_left, state->hist_left + 2 * L, L);
+        if (params->stereo == 1) src_copy(state->src_right, state->hist_right + 2 * L, L);
+        return 0;
+    }
+
+    state->src_left = params->in_left;
+    state->src_right = params->in_right;
+    state->dst_left = params->out_left;
+    state->dst_right = params->out_right;
+    state->out_gain = static_cast<int16_t>(
+        (static_cast<int32_t>(state->base_gain) * static_cast<int16_t>(gain)) >> 11);
+
+    src_copy(state->hist_left + L, state->hist_left, 2 * L);
+    if (params->stereo == 1) src_copy(state->hist_right + L, state->hist_right, 2 * L);
+    src_copy(state->src_left, state->hist_left + 2 * L, L);
+    if (params->stereo == 1) {
+        src_copy(state->src_right, state->hist_right + 2 * L, L);
+        return resample_stereo(state);
+    }
+    return resample_mono(state);
+}
+
+extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, int32_t gain) {
+    const int32_t L = state->frame_len;
+    const bool stereo = state->stereo != 0;
+    const int inStep = state->in_interleaved == 1 ? 2 : 1;
+    const int outStep = state->out_interleaved == 1 ? 2 : 1;
+
+    int32_t avail = io->in_count;
+    int32_t want = io->out_count;
+    int32_t inOff = 0;   // offsets into the caller's buffers, in samples
+    int32_t outOff = 0;
+
+    rate_conv_params params;
+    params.in_left = state->frame_in_left;
+    params.out_left = state->frame_out_left;
+    params.hist_left = state->hist_left;
+    params.in_right = state->frame_in_right;
+    params.out_right = state->frame_out_right;
+    params.hist_right = state->hist_right;
+    params.in_rate = state->in_rate;
+    params.out_rate = state->out_rate;
+    params.frame_len = state->frame_len;
+    params.first = 0;
+    params.stereo = state->stereo;
+
+    // Deliver, then gather, then convert: pending output always goes out before
+    // new input is taken, and no input is taken while output remains pending.
+    while (want != 0) {
+        if (state->out_pending != 0) {
+            const int32_t n = state->out_pending < want ? state->out_pending : want;
+            src_copy_interleaved(state->frame_out_left + state->out_read, io->out_left + outOff,
+                                 static_cast<uint32_t>(n), 0, state->out_interleaved);
+            if (stereo) {
+                src_copy_interleaved(state->frame_out_right + state->out_read,
+                                     io->out_right + outOff, static_cast<uint32_t>(n), 0,
+                                     state->out_interleaved);
+            }
+            want -= n;
+            outOff += n * outStep;
+            state->out_pending -= n;
+            state->out_read += n;
+        }
+        if (avail == 0) break;
+        if (state->out_pending != 0) continue;
+
+        const int32_t room = L - state->frame_fill;
+        const int32_t n = avail < room ? avail : room;
+        src_copy_interleaved(io->in_left + inOff, state->frame_in_left + state->frame_fill,
+                             static_cast<uint32_t>(n), state->in_interleaved, 0);
+        if (stereo) {
+            src_copy_interleaved(io->in_right + inOff, state->frame_in_right + state->frame_fill,
+                                 static_cast<uint32_t>(n), state->in_interleaved, 0);
+        }
+        avail -= n;
+        state->frame_fill += n;
+        inOff += n * inStep;
+
+        if (state->frame_fill == L) {
+            params.first = state->first_frame != 0 ? 1 : 0;
+            state->first_frame = 0;
+            const int32_t produced = rate_conv(&params, state, gain);
+            state->frame_fill = 0;
+            state->out_read = 0;
+            state->out_pending = produced;
+        }
+    }
+
+    io->out_count -= want;
+    io->in_count -= avail;
+    return io->out_count;
+}

@@ -1,0 +1,141 @@
+// Portable resampling kernels: the reference every vector kernel is checked
+// against.
+//
+// For each output position (cur + phase / 2^25 input samples):
+//   - phase 0: centre term (x[n] * h[0]) >> 3, backward taps x[n-1-k] with
+//     h[(k+1)s], forward taps x[n+1+k] with h[(k+1)s];
+//   - otherwise: a = phase >> 16, b = (2^25 - phase) >> 16 (9-bit grid
+//     positions), i1 = (s a) >> 9, i2 = (s b) >> 9, backward taps x[n-k] with
+//     h[i1 + k s], forward taps x[n+1+k] with h[i2 + k s];
+//   for k = 0 .. T-1, T = 8G + R taps per side. Taps are summed in groups of 8
+//   per side (16 products, Q27, exact in int32 within the engine's limits),
+//   each group's sum shifted right by 3 before it joins the Q24 accumulator;
+//   the R remaining taps per side form one more such partial sum. The output
+//   is (acc * out_gain) >> 24 saturated to 16 bits. The grouping and the
+//   per-group shifts are part of the result.
+#include "resampler/resample_portable.h"
+
+namespace jov {
+namespace resampler {
+namespace {
+
+constexpr int32_t kPhaseOne = 1 << 25;
+
+inline int16_t saturate16(int64_t y) {
+    if (y > 32767) return 32767;
+    if (y < -32768) return -32768;
+    return static_cast<int16_t>(y);
+}
+
+// Where one output's taps start: history pointers for the backward and forward
+// halves (back walks down, fwd walks up), table pointers for each half (both
+// advancing by s per tap), and the centre term.
+struct TapStart {
+    int backOffset;  // index of the first backward tap relative to cur
+    const int16_t* hb;
+    const int16_t* hf;
+    bool centre;
+};
+
+inline TapStart tapStart(const int16_t* h, int32_t s, int32_t phase) {
+    if (phase == 0) return {-1, h + s, h + s, true};
+    const int32_t a = phase >> 16;
+    const int32_t b = (kPhaseOne - phase) >> 16;
+    return {0, h + ((s * a) >> 9), h + ((s * b) >> 9), false};
+}
+
+// Sum of the 2 * count products of taps [k0, k0 + count) on both sides.
+inline int32_t partialSum(const int16_t* back, const int16_t* fwd, const int16_t* hb,
+                          const int16_t* hf, int32_t s, int count) {
+    int32_t sum = 0;
+    for (int j = 0; j < count; ++j) {
+        sum += back[-j] * hb[j * s] + fwd[j] * hf[j * s];
+    }
+    return sum;
+}
+
+// One group of 8 taps per side, fully unrolled.
+inline int32_t groupSum(const int16_t* back, const int16_t* fwd, const int16_t* hb,
+                        const int16_t* hf, int32_t s) {
+    return back[0] * hb[0] + fwd[0] * hf[0] + back[-1] * hb[s] + fwd[1] * hf[s] +
+           back[-2] * hb[2 * s] + fwd[2] * hf[2 * s] + back[-3] * hb[3 * s] + fwd[3] * hf[3 * s] +
+           back[-4] * hb[4 * s] + fwd[4] * hf[4 * s] + back[-5] * hb[5 * s] + fwd[5] * hf[5 * s] +
+           back[-6] * hb[6 * s] + fwd[6] * hf[6 * s] + back[-7] * hb[7 * s] + fwd[7] * hf[7 * s];
+}
+
+// Accumulator (Q24) of the output whose position is cur + phase.
+inline int32_t accumulate(const int16_t* cur, const int16_t* h, const TapStart& start, int32_t s,
+                          int groups, int rem) {
+    int32_t acc = start.centre ? (cur[0] * h[0]) >> 3 : 0;
+    const int16_t* back = cur + start.backOffset;
+    const int16_t* fwd = cur + 1;
+    const int16_t* hb = start.hb;
+    const int16_t* hf = start.hf;
+    for (int g = 0; g < groups; ++g) {
+        acc += groupSum(back, fwd, hb, hf, s) >> 3;
+        back -= 8;
+        fwd += 8;
+        hb += 8 * s;
+        hf += 8 * s;
+    }
+    if (rem != 0) acc += partialSum(back, fwd, hb, hf, s, rem) >> 3;
+    return acc;
+}
+
+template <int kChannels>
+int32_t resampleFrame(rate_convert_state* state) {
+    const int16_t* const h = state->coeffs;
+    const int32_t s = state->filter_step;
+    const int groups = state->tap_groups;
+    const int rem = state->tap_rem;
+    const int32_t L = state->frame_len;
+    const int32_t incFrac = state->phase_inc_frac;
+    const int32_t incInt = state->phase_inc_int;
+    const int32_t gain = state->out_gain;
+
+    int32_t phase = state->phase;
+    int32_t inPos = state->in_pos;
+    const int16_t* curL = state->cur_left;
+    const int16_t* curR = kChannels == 2 ? state->cur_right : nullptr;
+    int16_t* dstL = state->dst_left;
+    int16_t* dstR = kChannels == 2 ? state->dst_right : nullptr;
+
+    int32_t n = 0;
+    do {
+        const TapStart start = tapStart(h, s, phase);
+        const int32_t accL = accumulate(curL, h, start, s, groups, rem);
+        dstL[n] = saturate16((static_cast<int64_t>(accL) * gain) >> 24);
+        if (kChannels == 2) {
+            const int32_t accR = accumulate(curR, h, start, s, groups, rem);
+            dstR[n] = saturate16((static_cast<int64_t>(accR) * gain) >> 24);
+        }
+        ++n;
+
+        phase += incFrac;
+        inPos += incInt;
+        curL += incInt;
+        if (kChannels == 2) curR += incInt;
+        if (phase >= kPhaseOne) {
+            phase -= kPhaseOne;
+            ++inPos;
+            ++curL;
+            if (kChannels == 2) ++curR;
+        }
+    } while (inPos < L);
+
+    // The history moves left by one frame before the next frame.
+    state->phase = phase;
+    state->in_pos = static_cast<int16_t>(inPos - L);
+    state->cur_left = const_cast<int16_t*>(curL - L);
+    if (kChannels == 2) state->cur_right = const_cast<int16_t*>(curR - L);
+    return n;
+}
+
+}  // namespace
+
+int32_t resampleMonoPortable(rate_convert_state* state) { return resampleFrame<1>(state); }
+
+int32_t resampleStereoPortable(rate_convert_state* state) { return resampleFrame<2>(state); }
+
+}  // namespace resampler
+}  // namespace jov
