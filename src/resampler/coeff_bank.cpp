@@ -47,6 +47,15 @@ void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t wi
     for (; k < width; ++k) out[k] = 0;
 }
 
+CoeffBank buildCoeffBank(int32_t step, int16_t* storage) {
+    const int32_t taps = tapsForStep(step);
+    const int32_t width = widthForTaps(taps);
+    for (int32_t offset = 0; offset <= step; ++offset) {
+        gatherCoeffRow(interp_filt, step, taps, width, offset, storage + offset * width);
+    }
+    return CoeffBank{step, taps, width, storage};
+}
+
 const CoeffBank* coeffBankFor(int32_t step) {
     if (step < kMinBankStep || step > kMaxBankStep) return nullptr;
     Slot& slot = gSlots[step];
@@ -57,19 +66,19 @@ const CoeffBank* coeffBankFor(int32_t step) {
         return nullptr;
     }
 
-    const int32_t taps = tapsForStep(step);
-    const int32_t width = widthForTaps(taps);
-    int16_t* rows = claimArena(static_cast<size_t>(step + 1) * static_cast<size_t>(width));
+    int16_t* rows = claimArena(static_cast<size_t>(bankEntries(step)));
     if (rows == nullptr) {
         slot.state.store(kNoRoom, std::memory_order_relaxed);
         return nullptr;
     }
-    for (int32_t offset = 0; offset <= step; ++offset) {
-        gatherCoeffRow(interp_filt, step, taps, width, offset, rows + offset * width);
-    }
-    slot.bank = CoeffBank{step, taps, width, rows};
+    slot.bank = buildCoeffBank(step, rows);
     slot.state.store(kReady, std::memory_order_release);
     return &slot.bank;
+}
+
+void resetCoeffBanksForTest() {
+    for (Slot& slot : gSlots) slot.state.store(kEmpty, std::memory_order_relaxed);
+    gArenaUsed.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace resampler

@@ -37,10 +37,21 @@ struct CoeffBank {
 inline int32_t tapsForStep(int32_t step) { return 5121 / step; }
 inline int32_t widthForTaps(int32_t taps) { return (taps + 7) & ~7; }
 
-// The bank of a step in [kMinBankStep, kMaxBankStep], or null when there is
+// Entries a bank of step s needs: (s + 1) rows of its width.
+inline int32_t bankEntries(int32_t step) { return (step + 1) * widthForTaps(tapsForStep(step)); }
+
+// Builds the bank of a step in [kMinBankStep, kMaxBankStep] into `storage`
+// (bankEntries(step) entries), which the returned bank refers to.
+CoeffBank buildCoeffBank(int32_t step, int16_t* storage);
+
+// The shared bank of a step in [kMinBankStep, kMaxBankStep], or null when there is
 // none (step out of range, bank being built by another thread, arena full).
 // Never blocks and never allocates.
 const CoeffBank* coeffBankFor(int32_t step);
+
+// Test seam: forgets every shared bank and empties the arena. Only while no
+// kernel runs and no bank pointer is held.
+void resetCoeffBanksForTest();
 
 // Fills out[0 .. width) with the row of table offset r for step s, read from
 // `table` (interp_filt for every bank): the gather path of a step without one.

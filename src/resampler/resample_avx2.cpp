@@ -56,44 +56,36 @@ inline int32_t laneSum(__m128i v) {
 }
 
 struct Avx2Dot {
-    static int32_t mono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                        const int16_t* cf, int32_t groups) {
-        __m128i acc = _mm_setzero_si128();
-        __m256i p[4];
-        int32_t g = 0;
-        while (g < groups) {
-            for (int j = 0; j < 4; ++j, ++g) {
-                p[j] = g < groups ? groupProducts(back, fwd, groupCoeffs(cb, cf, g), g)
-                                  : _mm256_setzero_si256();
-            }
-            acc = _mm_add_epi32(acc, shiftedPartials(p[0], p[1], p[2], p[3]));
-        }
-        return laneSum(acc);
+    using Acc = __m128i;
+
+    static Acc zero() { return _mm_setzero_si128(); }
+    static int32_t total(Acc acc) { return laneSum(acc); }
+
+    template <int N>
+    static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                   const int16_t* cf, int32_t g) {
+        const __m256i none = _mm256_setzero_si256();
+        const __m256i p0 = groupProducts(back, fwd, groupCoeffs(cb, cf, g), g);
+        const __m256i p1 = N > 1 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 1), g + 1) : none;
+        const __m256i p2 = N > 2 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 2), g + 2) : none;
+        const __m256i p3 = N > 3 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 3), g + 3) : none;
+        return _mm_add_epi32(acc, shiftedPartials(p0, p1, p2, p3));
     }
 
-    static void stereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
-                       const int16_t* fwdR, const int16_t* cb, const int16_t* cf, int32_t groups,
-                       int32_t* accL, int32_t* accR) {
-        __m128i sumL = _mm_setzero_si128();
-        __m128i sumR = _mm_setzero_si128();
-        __m256i pl[4];
-        __m256i pr[4];
-        int32_t g = 0;
-        while (g < groups) {
-            for (int j = 0; j < 4; ++j, ++g) {
-                if (g < groups) {
-                    const __m256i coeffs = groupCoeffs(cb, cf, g);
-                    pl[j] = groupProducts(backL, fwdL, coeffs, g);
-                    pr[j] = groupProducts(backR, fwdR, coeffs, g);
-                } else {
-                    pl[j] = pr[j] = _mm256_setzero_si256();
-                }
-            }
-            sumL = _mm_add_epi32(sumL, shiftedPartials(pl[0], pl[1], pl[2], pl[3]));
-            sumR = _mm_add_epi32(sumR, shiftedPartials(pr[0], pr[1], pr[2], pr[3]));
+    template <int N>
+    static void add2(Acc& accL, Acc& accR, const int16_t* backL, const int16_t* fwdL,
+                     const int16_t* backR, const int16_t* fwdR, const int16_t* cb,
+                     const int16_t* cf, int32_t g) {
+        const __m256i none = _mm256_setzero_si256();
+        __m256i l[4] = {none, none, none, none};
+        __m256i r[4] = {none, none, none, none};
+        for (int j = 0; j < N; ++j) {
+            const __m256i coeffs = groupCoeffs(cb, cf, g + j);
+            l[j] = groupProducts(backL, fwdL, coeffs, g + j);
+            r[j] = groupProducts(backR, fwdR, coeffs, g + j);
         }
-        *accL = laneSum(sumL);
-        *accR = laneSum(sumR);
+        accL = _mm_add_epi32(accL, shiftedPartials(l[0], l[1], l[2], l[3]));
+        accR = _mm_add_epi32(accR, shiftedPartials(r[0], r[1], r[2], r[3]));
     }
 };
 

@@ -1,15 +1,18 @@
 // The frame loop the vector kernels share: output positions, phase advance,
 // coefficient rows (from the step's bank, or gathered when it has none),
-// scaling and saturation. The ISA-specific part is the group sums, supplied
-// by a Dot class:
+// scaling and saturation. The ISA-specific part, a Dot class, sums groups of
+// 8 taps per side into accumulator lanes, each group's 16-product partial
+// sum shifted right by 3 on its own:
 //
-//   static int32_t mono(back, fwd, cb, cf, groups);
-//   static void stereo(backL, fwdL, backR, fwdR, cb, cf, groups, &accL, &accR);
-//
-// return the sum over groups g < `groups` of (16-product partial sum) >> 3,
-// group g taking the backward samples back[-8g-7 .. -8g] with cb[8g .. 8g+7]
-// (back[-j] pairs with cb[j]) and the forward samples fwd[8g .. 8g+7] with
-// cf[8g .. 8g+7].
+//   using Acc = ...;                  lanes of shifted partial sums
+//   static Acc zero();
+//   static int32_t total(Acc);        the sum of the lanes
+//   template <int N> static Acc add(Acc, back, fwd, cb, cf, g);
+//       adds groups g .. g+N-1 (N = 1 to 4): group j takes the backward
+//       samples back[-8j-7 .. -8j] with cb[8j .. 8j+7] (back[-i] pairs with
+//       cb[i]) and the forward samples fwd[8j .. 8j+7] with cf[8j .. 8j+7];
+//   template <int N> static void add2(Acc&, Acc&, backL, fwdL, backR, fwdR,
+//                                      cb, cf, g);   the same for two channels.
 //
 // Include this file after the ISA's target pragma, in one file per ISA: all
 // of it has internal linkage, so each ISA gets its own copy compiled for it.
@@ -56,42 +59,70 @@ inline int32_t remainderSum(const int16_t* back, const int16_t* fwd, const int16
     return sum;
 }
 
-template <int kChannels, class Dot>
-int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+// Sums `groups` groups in chunks of 4; kGroups > 0 fixes the count at compile
+// time (the common steps), 0 takes it from `groups`.
+template <class Dot, int kGroups>
+inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                             const int16_t* cf, int32_t groups) {
+    typename Dot::Acc acc = Dot::zero();
+    const int32_t count = kGroups > 0 ? kGroups : groups;
+    int32_t g = 0;
+    for (; g + 4 <= count; g += 4) acc = Dot::template add<4>(acc, back, fwd, cb, cf, g);
+    switch (count - g) {
+        case 3: acc = Dot::template add<3>(acc, back, fwd, cb, cf, g); break;
+        case 2: acc = Dot::template add<2>(acc, back, fwd, cb, cf, g); break;
+        case 1: acc = Dot::template add<1>(acc, back, fwd, cb, cf, g); break;
+        default: break;
     }
-    const int16_t centreCoeff = st->coeffs[0];
+    return Dot::total(acc);
+}
+
+template <class Dot, int kGroups>
+inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
+                            const int16_t* fwdR, const int16_t* cb, const int16_t* cf,
+                            int32_t groups, int32_t* accL, int32_t* accR) {
+    typename Dot::Acc l = Dot::zero();
+    typename Dot::Acc r = Dot::zero();
+    const int32_t count = kGroups > 0 ? kGroups : groups;
+    int32_t g = 0;
+    for (; g + 4 <= count; g += 4) Dot::template add2<4>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+    switch (count - g) {
+        case 3: Dot::template add2<3>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
+        case 2: Dot::template add2<2>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
+        case 1: Dot::template add2<1>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
+        default: break;
+    }
+    *accL = Dot::total(l);
+    *accR = Dot::total(r);
+}
+
+// One frame. kBank: coefficient rows from `bank` (else gathered per output);
+// kGroups: the vector group count when fixed at compile time (else 0 and
+// `vecGroups`); kScalarRem: remainder taps that are summed one by one.
+template <int kChannels, class Dot, bool kBank, int kGroups, bool kScalarRem>
+int32_t frameLoop(rate_convert_state* st, const CoeffBank* bank, int32_t vecGroups,
+                  int32_t scalarRem) {
+    const int16_t* const table = st->coeffs;
+    const int32_t centreCoeff = table[0];
     const int32_t s = st->filter_step;
     const int32_t groups = st->tap_groups;
-    const int32_t rem = st->tap_rem;
-    const int32_t taps = 8 * groups + rem;
+    const int32_t taps = 8 * groups + st->tap_rem;
     const int32_t width = widthForTaps(taps);
     const int32_t L = st->frame_len;
     const int32_t incFrac = st->phase_inc_frac;
     const int32_t incInt = st->phase_inc_int;
     const int32_t gain = st->out_gain;
-    if (bank != nullptr && bank->step != s) bank = nullptr;
-    // Banks are built from interp_filt; a state pointing elsewhere gathers.
-    const bool ownTable = st->coeffs == interp_filt;
-    if (!ownTable) bank = nullptr;
+    const int16_t* const rows = kBank ? bank->rows : nullptr;
 
-    // The remainder taps can be summed as one more group of 8 with zero
-    // coefficients when the 8 samples on each side stay inside the 3L history
-    // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
-    const bool padRem = rem != 0 && 8 * (groups + 1) <= L;
-    const int32_t vecGroups = groups + (padRem ? 1 : 0);
-    const int32_t scalarRem = padRem ? 0 : rem;
-
-    alignas(32) int16_t gatheredB[kMaxTapWidth];
-    alignas(32) int16_t gatheredF[kMaxTapWidth];
+    alignas(32) int16_t gatheredB[kBank ? 1 : kMaxTapWidth];
+    alignas(32) int16_t gatheredF[kBank ? 1 : kMaxTapWidth];
 
     int32_t phase = st->phase;
     int32_t inPos = st->in_pos;
     const int16_t* curL = st->cur_left;
     const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
-    int16_t* dstL = st->dst_left;
-    int16_t* dstR = kChannels == 2 ? st->dst_right : nullptr;
+    int16_t* const dstL = st->dst_left;
+    int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
 
     int32_t n = 0;
     do {
@@ -108,16 +139,16 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
         }
         const int16_t* cb;
         const int16_t* cf;
-        if (bank != nullptr) {
-            cb = bank->row(rowB);
-            cf = bank->row(rowF);
+        if (kBank) {
+            cb = rows + rowB * width;
+            cf = rows + rowF * width;
         } else {
-            gatherCoeffRow(st->coeffs, s, taps, width, rowB, gatheredB);
+            gatherCoeffRow(table, s, taps, width, rowB, gatheredB);
             cb = gatheredB;
             if (rowF == rowB) {
                 cf = gatheredB;
             } else {
-                gatherCoeffRow(st->coeffs, s, taps, width, rowF, gatheredF);
+                gatherCoeffRow(table, s, taps, width, rowF, gatheredF);
                 cf = gatheredF;
             }
         }
@@ -125,9 +156,9 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
         if (kChannels == 2) {
             int32_t accL;
             int32_t accR;
-            Dot::stereo(curL + backAt, curL + 1, curR + backAt, curR + 1, cb, cf, vecGroups, &accL,
-                        &accR);
-            if (scalarRem != 0) {
+            groupSumsStereo<Dot, kGroups>(curL + backAt, curL + 1, curR + backAt, curR + 1, cb, cf,
+                                          vecGroups, &accL, &accR);
+            if (kScalarRem) {
                 accL += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
                 accR += remainderSum(curR + backAt, curR + 1, cb, cf, 8 * groups, scalarRem) >> 3;
             }
@@ -138,8 +169,8 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
             dstL[n] = scaleAndSaturate(accL, gain);
             dstR[n] = scaleAndSaturate(accR, gain);
         } else {
-            int32_t acc = Dot::mono(curL + backAt, curL + 1, cb, cf, vecGroups);
-            if (scalarRem != 0) {
+            int32_t acc = groupSumsMono<Dot, kGroups>(curL + backAt, curL + 1, cb, cf, vecGroups);
+            if (kScalarRem) {
                 acc += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
             }
             if (phase == 0) acc += (curL[0] * centreCoeff) >> 3;
@@ -165,6 +196,40 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
     st->cur_left = const_cast<int16_t*>(curL - L);
     if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
     return n;
+}
+
+template <int kChannels, class Dot>
+int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
+    if (!vectorPathServes(st)) {
+        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+    }
+    // The remainder taps can be summed as one more group of 8 with zero
+    // coefficients when the 8 samples on each side stay inside the 3L history
+    // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
+    const int32_t groups = st->tap_groups;
+    const int32_t rem = st->tap_rem;
+    const bool padRem = rem != 0 && 8 * (groups + 1) <= st->frame_len;
+    const int32_t vecGroups = groups + (padRem ? 1 : 0);
+    const int32_t scalarRem = padRem ? 0 : rem;
+    // Banks are built from interp_filt for their own step; anything else
+    // gathers from the state's table.
+    const bool useBank = bank != nullptr && bank->step == st->filter_step &&
+                         st->coeffs == interp_filt;
+    if (!useBank) {
+        return scalarRem != 0
+                   ? frameLoop<kChannels, Dot, false, 0, true>(st, bank, vecGroups, scalarRem)
+                   : frameLoop<kChannels, Dot, false, 0, false>(st, bank, vecGroups, 0);
+    }
+    if (scalarRem != 0) return frameLoop<kChannels, Dot, true, 0, true>(st, bank, vecGroups, scalarRem);
+    // Fixed group counts for the common steps: 461, 423 and 307 (2 groups
+    // with the remainder), 230 (3), 154 (5), 77 (9).
+    switch (vecGroups) {
+        case 2: return frameLoop<kChannels, Dot, true, 2, false>(st, bank, vecGroups, 0);
+        case 3: return frameLoop<kChannels, Dot, true, 3, false>(st, bank, vecGroups, 0);
+        case 5: return frameLoop<kChannels, Dot, true, 5, false>(st, bank, vecGroups, 0);
+        case 9: return frameLoop<kChannels, Dot, true, 9, false>(st, bank, vecGroups, 0);
+        default: return frameLoop<kChannels, Dot, true, 0, false>(st, bank, vecGroups, 0);
+    }
 }
 
 }  // namespace

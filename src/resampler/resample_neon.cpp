@@ -41,48 +41,46 @@ inline int32x2_t shiftedPartials(int32x4_t p0, int32x4_t p1) {
 inline int32_t laneSum(int32x2_t v) { return vget_lane_s32(vpadd_s32(v, v), 0); }
 
 struct NeonDot {
-    static int32_t mono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                        const int16_t* cf, int32_t groups) {
-        int32x2_t acc = vdup_n_s32(0);
-        int32_t g = 0;
-        for (; g + 2 <= groups; g += 2) {
-            const int32x4_t p0 =
-                groupProducts(back, fwd, vld1q_s16(cb + 8 * g), vld1q_s16(cf + 8 * g), g);
-            const int32x4_t p1 = groupProducts(back, fwd, vld1q_s16(cb + 8 * g + 8),
-                                               vld1q_s16(cf + 8 * g + 8), g + 1);
+    using Acc = int32x2_t;
+
+    static Acc zero() { return vdup_n_s32(0); }
+    static int32_t total(Acc acc) { return laneSum(acc); }
+
+    template <int N>
+    static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                   const int16_t* cf, int32_t g) {
+        for (int j = 0; j < N; j += 2) {
+            const int32_t a = g + j;
+            const int32x4_t p0 = groupProducts(back, fwd, vld1q_s16(cb + 8 * a), vld1q_s16(cf + 8 * a), a);
+            const int32x4_t p1 =
+                j + 1 < N ? groupProducts(back, fwd, vld1q_s16(cb + 8 * a + 8), vld1q_s16(cf + 8 * a + 8), a + 1)
+                          : vdupq_n_s32(0);
             acc = vadd_s32(acc, shiftedPartials(p0, p1));
         }
-        if (g < groups) {
-            const int32x4_t p0 =
-                groupProducts(back, fwd, vld1q_s16(cb + 8 * g), vld1q_s16(cf + 8 * g), g);
-            acc = vadd_s32(acc, shiftedPartials(p0, vdupq_n_s32(0)));
-        }
-        return laneSum(acc);
+        return acc;
     }
 
-    static void stereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
-                       const int16_t* fwdR, const int16_t* cb, const int16_t* cf, int32_t groups,
-                       int32_t* accL, int32_t* accR) {
-        int32x2_t sumL = vdup_n_s32(0);
-        int32x2_t sumR = vdup_n_s32(0);
-        for (int32_t g = 0; g < groups; g += 2) {
-            const int16x8_t hb0 = vld1q_s16(cb + 8 * g);
-            const int16x8_t hf0 = vld1q_s16(cf + 8 * g);
-            const int32x4_t l0 = groupProducts(backL, fwdL, hb0, hf0, g);
-            const int32x4_t r0 = groupProducts(backR, fwdR, hb0, hf0, g);
+    template <int N>
+    static void add2(Acc& accL, Acc& accR, const int16_t* backL, const int16_t* fwdL,
+                     const int16_t* backR, const int16_t* fwdR, const int16_t* cb,
+                     const int16_t* cf, int32_t g) {
+        for (int j = 0; j < N; j += 2) {
+            const int32_t a = g + j;
+            const int16x8_t hb0 = vld1q_s16(cb + 8 * a);
+            const int16x8_t hf0 = vld1q_s16(cf + 8 * a);
+            const int32x4_t l0 = groupProducts(backL, fwdL, hb0, hf0, a);
+            const int32x4_t r0 = groupProducts(backR, fwdR, hb0, hf0, a);
             int32x4_t l1 = vdupq_n_s32(0);
             int32x4_t r1 = vdupq_n_s32(0);
-            if (g + 1 < groups) {
-                const int16x8_t hb1 = vld1q_s16(cb + 8 * g + 8);
-                const int16x8_t hf1 = vld1q_s16(cf + 8 * g + 8);
-                l1 = groupProducts(backL, fwdL, hb1, hf1, g + 1);
-                r1 = groupProducts(backR, fwdR, hb1, hf1, g + 1);
+            if (j + 1 < N) {
+                const int16x8_t hb1 = vld1q_s16(cb + 8 * a + 8);
+                const int16x8_t hf1 = vld1q_s16(cf + 8 * a + 8);
+                l1 = groupProducts(backL, fwdL, hb1, hf1, a + 1);
+                r1 = groupProducts(backR, fwdR, hb1, hf1, a + 1);
             }
-            sumL = vadd_s32(sumL, shiftedPartials(l0, l1));
-            sumR = vadd_s32(sumR, shiftedPartials(r0, r1));
+            accL = vadd_s32(accL, shiftedPartials(l0, l1));
+            accR = vadd_s32(accR, shiftedPartials(r0, r1));
         }
-        *accL = laneSum(sumL);
-        *accR = laneSum(sumR);
     }
 };
 

@@ -47,45 +47,37 @@ inline int32_t laneSum(__m128i v) {
 }
 
 struct Sse2Dot {
-    static int32_t mono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                        const int16_t* cf, int32_t groups) {
-        __m128i acc = _mm_setzero_si128();
-        __m128i p[4];
-        int32_t g = 0;
-        while (g < groups) {
-            for (int j = 0; j < 4; ++j, ++g) {
-                p[j] = g < groups ? groupProducts(back, fwd, load8(cb + 8 * g), load8(cf + 8 * g), g)
-                                  : _mm_setzero_si128();
-            }
-            acc = _mm_add_epi32(acc, shiftedPartials(p[0], p[1], p[2], p[3]));
+    using Acc = __m128i;
+
+    static Acc zero() { return _mm_setzero_si128(); }
+    static int32_t total(Acc acc) { return laneSum(acc); }
+
+    template <int N>
+    static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                   const int16_t* cf, int32_t g) {
+        __m128i p[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                        _mm_setzero_si128()};
+        for (int j = 0; j < N; ++j) {
+            p[j] = groupProducts(back, fwd, load8(cb + 8 * (g + j)), load8(cf + 8 * (g + j)), g + j);
         }
-        return laneSum(acc);
+        return _mm_add_epi32(acc, shiftedPartials(p[0], p[1], p[2], p[3]));
     }
 
-    static void stereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
-                       const int16_t* fwdR, const int16_t* cb, const int16_t* cf, int32_t groups,
-                       int32_t* accL, int32_t* accR) {
-        __m128i sumL = _mm_setzero_si128();
-        __m128i sumR = _mm_setzero_si128();
-        __m128i pl[4];
-        __m128i pr[4];
-        int32_t g = 0;
-        while (g < groups) {
-            for (int j = 0; j < 4; ++j, ++g) {
-                if (g < groups) {
-                    const __m128i hb = load8(cb + 8 * g);
-                    const __m128i hf = load8(cf + 8 * g);
-                    pl[j] = groupProducts(backL, fwdL, hb, hf, g);
-                    pr[j] = groupProducts(backR, fwdR, hb, hf, g);
-                } else {
-                    pl[j] = pr[j] = _mm_setzero_si128();
-                }
-            }
-            sumL = _mm_add_epi32(sumL, shiftedPartials(pl[0], pl[1], pl[2], pl[3]));
-            sumR = _mm_add_epi32(sumR, shiftedPartials(pr[0], pr[1], pr[2], pr[3]));
+    template <int N>
+    static void add2(Acc& accL, Acc& accR, const int16_t* backL, const int16_t* fwdL,
+                     const int16_t* backR, const int16_t* fwdR, const int16_t* cb,
+                     const int16_t* cf, int32_t g) {
+        __m128i l[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                        _mm_setzero_si128()};
+        __m128i r[4] = {l[0], l[1], l[2], l[3]};
+        for (int j = 0; j < N; ++j) {
+            const __m128i hb = load8(cb + 8 * (g + j));
+            const __m128i hf = load8(cf + 8 * (g + j));
+            l[j] = groupProducts(backL, fwdL, hb, hf, g + j);
+            r[j] = groupProducts(backR, fwdR, hb, hf, g + j);
         }
-        *accL = laneSum(sumL);
-        *accR = laneSum(sumR);
+        accL = _mm_add_epi32(accL, shiftedPartials(l[0], l[1], l[2], l[3]));
+        accR = _mm_add_epi32(accR, shiftedPartials(r[0], r[1], r[2], r[3]));
     }
 };
 

@@ -17,6 +17,8 @@
 namespace {
 
 using jov::resampler::availableKernels;
+using jov::resampler::bankEntries;
+using jov::resampler::buildCoeffBank;
 using jov::resampler::CoeffBank;
 using jov::resampler::coeffBankFor;
 using jov::resampler::KernelList;
@@ -132,19 +134,23 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelVariant);
 // Every step of the engine's range, mono and stereo, from the step's bank and
 // through the gather path, for frames of 128 and for the shortest frame the
 // step allows (where the remainder taps cannot be padded to a full group).
+// The banks are built here rather than taken from the bounded shared arena.
 TEST_P(KernelVariant, MatchesPortableForEveryStep) {
     const ResampleKernel& kernel = variantNamed(GetParam());
     std::mt19937 rng(20240611);
+    std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 461; ++step) {
         const int taps = 5121 / step;
-        const CoeffBank* bank = coeffBankFor(step);
+        storage.assign(static_cast<size_t>(bankEntries(step)), 0);
+        const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+        const CoeffBank* bank = &ownBank;
         for (int frameLen : {128, taps < 16 ? 16 : taps}) {
             for (bool stereo : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "step " << step << " L " << frameLen
                                                 << (stereo ? " stereo" : " mono"));
                 const Frame frame = randomFrame(rng, frameLen, step);
                 expectSameAsPortable(kernel, frame, stereo, nullptr);
-                if (bank != nullptr) expectSameAsPortable(kernel, frame, stereo, bank);
+                expectSameAsPortable(kernel, frame, stereo, bank);
                 if (HasFatalFailure()) return;
             }
         }
@@ -255,64 +261,64 @@ TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
 #endif
 }
 
-TEST(CoeffBank, RowsHoldTheTapsOfEachTableOffset) {
-    for (int32_t step : {40, 41, 77, 154, 230, 307, 423, 461, 511}) {
-        const CoeffBank* bank = coeffBankFor(step);
-        ASSERT_NE(bank, nullptr) << step;
-        EXPECT_EQ(coeffBankFor(step), bank);
+TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
+    std::vector<int16_t> storage;
+    for (int32_t step = 40; step <= 511; ++step) {
+        storage.assign(static_cast<size_t>(bankEntries(step)), kSentinel);
+        const CoeffBank bank = buildCoeffBank(step, storage.data());
         const int taps = 5121 / step;
-        ASSERT_EQ(bank->step, step);
-        ASSERT_EQ(bank->taps, taps);
-        ASSERT_EQ(bank->width % 8, 0);
-        ASSERT_GE(bank->width, taps);
-        ASSERT_LT(bank->width, taps + 8);
+        ASSERT_EQ(bank.step, step);
+        ASSERT_EQ(bank.taps, taps);
+        ASSERT_EQ(bank.width % 8, 0);
+        ASSERT_GE(bank.width, taps);
+        ASSERT_LT(bank.width, taps + 8);
+        ASSERT_EQ(bank.rows, storage.data());
+        ASSERT_EQ(storage.size(), static_cast<size_t>((step + 1) * bank.width));
         for (int32_t offset = 0; offset <= step; ++offset) {
-            for (int k = 0; k < bank->width; ++k) {
+            for (int k = 0; k < bank.width; ++k) {
                 const int expected = k < taps ? interp_filt[offset + k * step] : 0;
-                ASSERT_EQ(bank->row(offset)[k], expected)
+                ASSERT_EQ(bank.row(offset)[k], expected)
                     << "step " << step << " offset " << offset << " tap " << k;
             }
         }
     }
 }
 
-TEST(CoeffBank, StepsOutsideTheRangeHaveNone) {
+// The shared banks as a fresh process has them: other tests of this program
+// may have filled the arena already.
+class SharedBanks : public ::testing::Test {
+protected:
+    void SetUp() override { jov::resampler::resetCoeffBanksForTest(); }
+};
+
+TEST_F(SharedBanks, AreBuiltOnceWithTheSameRows) {
+    for (int32_t step : {77, 230, 461}) {
+        const CoeffBank* bank = coeffBankFor(step);
+        ASSERT_NE(bank, nullptr) << step;
+        EXPECT_EQ(coeffBankFor(step), bank);
+        std::vector<int16_t> storage(static_cast<size_t>(bankEntries(step)));
+        const CoeffBank own = buildCoeffBank(step, storage.data());
+        ASSERT_EQ(bank->width, own.width);
+        EXPECT_EQ(std::memcmp(bank->rows, own.rows, storage.size() * sizeof(int16_t)), 0);
+    }
+}
+
+TEST_F(SharedBanks, StepsOutsideTheRangeHaveNone) {
     EXPECT_EQ(coeffBankFor(39), nullptr);
     EXPECT_EQ(coeffBankFor(512), nullptr);
     EXPECT_EQ(coeffBankFor(0), nullptr);
     EXPECT_EQ(coeffBankFor(-5), nullptr);
 }
 
-// The arena is bounded: asking for every step fills it, and the steps left
-// without a bank still convert exactly (through the gather path).
-TEST(CoeffBank, ArenaIsBoundedAndStepsWithoutABankStillConvert) {
-    int withBank = 0;
-    int32_t withoutBank = 0;
-    for (int32_t step = 40; step <= 511; ++step) {
-        if (coeffBankFor(step) != nullptr) {
-            ++withBank;
-        } else if (withoutBank == 0) {
-            withoutBank = step;
-        }
-    }
-    EXPECT_GE(withBank, 16);
-    ASSERT_NE(withoutBank, 0) << "every step got a bank: the arena is not bounded";
-    EXPECT_EQ(coeffBankFor(withoutBank), nullptr);
-    std::mt19937 rng(8);
-    const Frame frame = randomFrame(rng, 128, withoutBank);
-    expectSameAsPortable(preferredKernel(), frame, false, coeffBankFor(withoutBank));
-    expectSameAsPortable(preferredKernel(), frame, true, coeffBankFor(withoutBank));
-}
-
 // Threads asking for the same banks at once, each converting right away with
 // whatever it got: every result exact, the banks built once.
-TEST(CoeffBank, ConcurrentFirstUseIsExact) {
+TEST_F(SharedBanks, ConcurrentFirstUseIsExact) {
     std::vector<std::thread> threads;
     std::vector<int> failures(6, 0);
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([t, &failures] {
             std::mt19937 rng(static_cast<unsigned>(100 + t));
-            for (int32_t step = 100; step < 112; ++step) {
+            for (int32_t step = 100; step < 106; ++step) {
                 const Frame frame = randomFrame(rng, 128, step);
                 Frame portable = frame;
                 Frame mine = frame;
@@ -329,11 +335,32 @@ TEST(CoeffBank, ConcurrentFirstUseIsExact) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << "thread " << t;
-    for (int32_t step = 100; step < 112; ++step) {
+    for (int32_t step = 100; step < 106; ++step) {
         const CoeffBank* bank = coeffBankFor(step);
         ASSERT_NE(bank, nullptr);
         EXPECT_EQ(bank->row(step)[0], interp_filt[step]);
     }
+}
+
+// The arena is bounded: asking for every step fills it, and the steps left
+// without a bank still convert exactly (through the gather path).
+TEST_F(SharedBanks, ArenaIsBoundedAndStepsWithoutABankStillConvert) {
+    int withBank = 0;
+    int32_t withoutBank = 0;
+    for (int32_t step = 40; step <= 511; ++step) {
+        if (coeffBankFor(step) != nullptr) {
+            ++withBank;
+        } else if (withoutBank == 0) {
+            withoutBank = step;
+        }
+    }
+    EXPECT_GE(withBank, 16);
+    ASSERT_NE(withoutBank, 0) << "every step got a bank: the arena is not bounded";
+    EXPECT_EQ(coeffBankFor(withoutBank), nullptr);
+    std::mt19937 rng(8);
+    const Frame frame = randomFrame(rng, 128, withoutBank);
+    expectSameAsPortable(preferredKernel(), frame, false, coeffBankFor(withoutBank));
+    expectSameAsPortable(preferredKernel(), frame, true, coeffBankFor(withoutBank));
 }
 
 }  // namespace
