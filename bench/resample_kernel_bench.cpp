@@ -3,8 +3,16 @@
 // the baseline), on the engine's common rate pairs. Figure: time per output
 // sample per channel (counter "per_out"). rate_convert/* adds the streaming
 // layer around the preferred kernel, in 10 ms blocks.
+//
+// Instructions per output, which stay put on a noisy machine: with
+// JOV_BENCH_ITERATIONS=N every benchmark runs exactly N iterations, so that
+//   valgrind --tool=callgrind --collect-atstart=no
+//     --toggle-collect='jov::resampler::resampleMonoAvx2*'
+//     resample_kernel_bench --benchmark_filter=kernel/avx2/8000to16000_mono
+// (one command) counts N frames, plus one of the warm-up run, of that kernel.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -62,8 +70,9 @@ struct KernelBench {
     rate_convert_state state;
 };
 
-// The same steps written as plain loops over explicit table indices.
-int32_t plainLoopMono(rate_convert_state* st) {
+// The same steps written as plain loops over explicit table indices (kept out
+// of line, so that callgrind can count it on its own).
+__attribute__((noinline)) int32_t plainLoopMono(rate_convert_state* st) {
     int32_t n = 0;
     do {
         st->dst_left[n++] = jovtest::referenceOutput(st->cur_left, st->phase, st->filter_step,
@@ -133,20 +142,25 @@ void runStreaming(benchmark::State& bs, const Task& task) {
 }
 
 void registerAll() {
+    const char* fixed = std::getenv("JOV_BENCH_ITERATIONS");
+    const benchmark::IterationCount iterations = fixed != nullptr ? std::atoll(fixed) : 0;
+    auto add = [iterations](benchmark::internal::Benchmark* b) {
+        if (iterations > 0) b->Iterations(iterations);
+    };
     const jov::resampler::KernelList list = jov::resampler::availableKernels();
     for (const Task& task : kTasks) {
         if (!task.stereo) {
-            benchmark::RegisterBenchmark((std::string("kernel/plain_loop/") + task.name).c_str(),
-                                         runKernel, task, nullptr);
+            add(benchmark::RegisterBenchmark(
+                (std::string("kernel/plain_loop/") + task.name).c_str(), runKernel, task, nullptr));
         }
         for (int i = 0; i < list.count; ++i) {
             const ResampleKernel* kernel = list.items[i];
-            benchmark::RegisterBenchmark(
+            add(benchmark::RegisterBenchmark(
                 (std::string("kernel/") + kernel->name + "/" + task.name).c_str(), runKernel, task,
-                kernel);
+                kernel));
         }
-        benchmark::RegisterBenchmark((std::string("rate_convert/") + task.name).c_str(),
-                                     runStreaming, task);
+        add(benchmark::RegisterBenchmark((std::string("rate_convert/") + task.name).c_str(),
+                                         runStreaming, task));
     }
 }
 
