@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config binutils file
     libgtest-dev libgmock-dev libbenchmark-dev
+    python3-numpy python3-matplotlib sox
     android-libutils-dev android-liblog-dev
 )
 

@@ -1,0 +1,177 @@
+// AudioFifo: carries signed 16-bit PCM from producer threads to consumer
+// threads and converts its format on the way.
+//
+// Each side has a format: a sample rate in Hz and a channel count (1 mono,
+// 2 interleaved stereo); both sides start at 8000 Hz mono. A push folds stereo
+// to mono when the output is mono and, when the rates differ, converts the rate
+// with the engine of jov_rate_convert.h; the result is queued as one chunk. A
+// read takes the oldest samples and widens them to stereo when the input is
+// mono and the output stereo. Every count here is a count of 16-bit samples,
+// never of bytes or frames.
+//
+// Any number of threads may push and read concurrently. One mutex guards the
+// whole object and is held across a push, its conversion included. The
+// blocking variants wait on condition variables; a single wait gives up after
+// one second without a wake-up, and the operation then logs and gives up.
+//
+// C callers use the audiofifo_* functions, which do nothing (returning 0) when
+// given a null handle.
+#ifndef JOV_AUDIO_FIFO_H
+#define JOV_AUDIO_FIFO_H
+
+#include <pthread.h>
+#include <time.h>
+
+#include "jov_export.h"
+#include "jov_rate_convert.h"
+
+#ifdef __cplusplus
+
+#include <utils/Vector.h>
+
+// Members used only inside the library stay out of the shared object's
+// interface even though the class itself is exported.
+#define JOV_AUDIO_FIFO_INTERNAL __attribute__((visibility("hidden")))
+
+class JOV_EXPORT AudioFifo {
+  public:
+    // An empty FIFO, 8000 Hz mono on both sides. The converter is not set up
+    // until a format changes.
+    AudioFifo();
+    ~AudioFifo();
+    AudioFifo(const AudioFifo&) = delete;
+    AudioFifo& operator=(const AudioFifo&) = delete;
+
+    // Changing either value of a side discards everything queued and sets the
+    // converter up again; setting the values already in force changes nothing.
+    void setInputFormat(unsigned int rate, unsigned int channels);
+    void setOutputFormat(unsigned int rate, unsigned int channels);
+
+    // Queues `count` samples in the input format. A null pointer is ignored.
+    // With stereo input and mono output the folded samples are written over the
+    // caller's buffer. The char* and void* forms take the pointer as 16-bit
+    // samples (2-byte aligned); their count is still a count of samples.
+    void push(short* samples, unsigned int count);
+    void push(char* samples, unsigned int count);
+    void push(void* samples, unsigned int count);
+
+    // As push, but first waits while more than the high-water mark is queued
+    // (until empty while the mark is 0). After one second without a wake-up it
+    // logs and drops the samples.
+    void blockingPush(short* samples, unsigned int count);
+    void blockingPush(char* samples, unsigned int count);
+    void blockingPush(void* samples, unsigned int count);
+
+    // Output samples available.
+    unsigned int size();
+
+    // Copies up to `count` output samples, oldest first, into `out` (room for
+    // `count` samples) and returns the number written. With mono input and
+    // stereo output an odd count returns at most count - 1.
+    unsigned int read(short* out, unsigned int count);
+    unsigned int read(char* out, unsigned int count);
+    unsigned int read(void* out, unsigned int count);
+
+    // As read once `count` samples are available; 0 (taking nothing) when a
+    // wait passes one second without a wake-up. Raises the high-water mark.
+    unsigned int blockingRead(short* out, unsigned int count);
+    unsigned int blockingRead(char* out, unsigned int count);
+    unsigned int blockingRead(void* out, unsigned int count);
+
+    // Waits until `count` samples are available, or logs and returns after one
+    // second without a wake-up. Raises the high-water mark.
+    void waitForSamples(unsigned int count);
+
+    // Discards everything queued and frees the converter's buffers; the next
+    // push that converts rates sets the converter up afresh.
+    void clear();
+
+    // Wakes one waiter for space and one waiter for data; each tests its
+    // condition again and, if still unmet, waits with a new deadline.
+    void signalThreads();
+
+    // Steps of the operations above.
+
+    // Allocates the history buffer when absent and (re)starts the converter.
+    // Logs and leaves the converter unset when the allocation fails.
+    void srcInit();
+    // Folds interleaved stereo in place: count becomes count / 2 (an odd last
+    // sample is ignored), sample i = L / 2 + R / 2.
+    void stereo2mono(short* samples, unsigned int& count);
+    // Widens in place: the first count / 2 samples become count samples, each
+    // doubled. count is rounded down to an even number.
+    void mono2stereo(short* samples, unsigned int& count);
+    // Convert count samples to the output rate into the scratch buffer; on
+    // return samples points at the converted samples and count is their number
+    // (0 when the samples had to be dropped).
+    void downsample(short*& samples, unsigned int& count);
+    void upsample(short*& samples, unsigned int& count);
+    // count * (outputRate / inputRate + 1), integer division; 0 while the input
+    // rate is 0.
+    unsigned int getInputScratchSampleSize(unsigned int count) const;
+    // The push body; the caller holds `lock`.
+    void pushInternal(short* samples, unsigned int count);
+    // Sets the deadline of the next wait (now + one second) and returns it.
+    struct timespec* getWaitAbortTime();
+
+  private:
+    friend class AudioFifoTestPeer;
+
+    JOV_AUDIO_FIFO_INTERNAL unsigned int sizeLocked() const;
+    JOV_AUDIO_FIFO_INTERNAL unsigned int readLocked(short* out, unsigned int count);
+    JOV_AUDIO_FIFO_INTERNAL void raiseHighWaterMarkLocked(unsigned int count);
+    // One timed wait on `cond`; true when woken, false on time-out or error.
+    JOV_AUDIO_FIFO_INTERNAL bool waitLocked(pthread_cond_t* cond);
+    JOV_AUDIO_FIFO_INTERNAL void clearLocked();
+    JOV_AUDIO_FIFO_INTERNAL void changeFormat(unsigned int& rate, unsigned int& channels,
+                                              unsigned int newRate, unsigned int newChannels);
+    JOV_AUDIO_FIFO_INTERNAL void convertRate(short*& samples, unsigned int& count);
+    JOV_AUDIO_FIFO_INTERNAL bool reserveScratch(unsigned long long samples);
+
+    unsigned int inputRate;
+    unsigned int inputChannels;
+    unsigned int outputRate;
+    unsigned int outputChannels;
+    unsigned int scratchCapacity;  // samples, as last allocated
+    unsigned int highWaterMark;    // largest count ever waited for; only grows
+    short* srcBuffer;              // converter work buffer, or null
+    short* scratchBuffer;          // converter output, or null
+    rate_convert_state srcState;
+    rate_convert_config srcConfig;
+    rate_convert_io srcIo;
+    struct timespec waitAbortTime;
+    pthread_mutex_t lock;
+    pthread_cond_t spaceCond;  // room may have appeared
+    pthread_cond_t dataCond;   // samples may have arrived
+    // Oldest chunk first. Each chunk holds one push's stored samples newest
+    // first, so a read takes from its end and no queued sample ever moves.
+    android::Vector<android::Vector<short>*> chunks;
+};
+
+extern "C" {
+#else
+typedef struct AudioFifo AudioFifo;
+#endif  // __cplusplus
+
+// A new FIFO as the constructor makes it, or null when out of memory.
+JOV_EXPORT AudioFifo* audiofifo_init(void);
+JOV_EXPORT void audiofifo_set_input_format(AudioFifo* fifo, unsigned int rate,
+                                           unsigned int channels);
+JOV_EXPORT void audiofifo_set_output_format(AudioFifo* fifo, unsigned int rate,
+                                            unsigned int channels);
+JOV_EXPORT void audiofifo_push(AudioFifo* fifo, void* samples, unsigned int count);
+// Samples written to buffer.
+JOV_EXPORT unsigned int audiofifo_read(AudioFifo* fifo, void* buffer, unsigned int count);
+// Samples written to buffer; 0 after a time-out.
+JOV_EXPORT unsigned int audiofifo_blocking_read(AudioFifo* fifo, void* buffer, unsigned int count);
+// Output samples available.
+JOV_EXPORT unsigned int audiofifo_size(AudioFifo* fifo);
+JOV_EXPORT void audiofifo_clear(AudioFifo* fifo);
+// Clears and destroys the FIFO; no other thread may use or wait in it.
+JOV_EXPORT void audiofifo_close(AudioFifo* fifo);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // JOV_AUDIO_FIFO_H

@@ -1,0 +1,147 @@
+// Audio data logger: dumps blocks of audio bytes into a file, raw or as a WAV
+// file of 16-bit PCM, without file input or output on the calling thread.
+//
+// logData copies each block into a queue and returns; a writer thread owned by
+// the logger writes the blocks, in the order they were logged, to one file. The
+// first logData starts the writer, which runs until the logger is destroyed or
+// until it fails to open the file. While it runs, the file name and the header
+// values are fixed: the setters log a refusal and change nothing.
+//
+// Calling order: make the logger, name the file, give the header values for a
+// WAV file, log blocks, close. A logger must not be destroyed while another
+// thread still calls it. Failures are logged under the tag "AudioLogPoint".
+#ifndef JOV_LOG_POINT_H
+#define JOV_LOG_POINT_H
+
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "jov_export.h"
+
+#ifdef __cplusplus
+
+namespace android {
+template <class TYPE>
+class Vector;
+}  // namespace android
+
+class LogPoint;
+
+extern "C" {
+// The logger's file name, valid as long as the logger lives and changed by the
+// next naming call; null for a null logger. An unnamed logger has "".
+JOV_EXPORT const char* getFilename(LogPoint* logger);
+}
+
+class JOV_EXPORT LogPoint {
+public:
+    // One queued block: a copy of the bytes logged.
+    struct Buffer {
+        uint8_t* data;    // owned, `length` bytes
+        uint32_t length;  // bytes
+    };
+
+    // Makes the empty queue and runs init().
+    LogPoint();
+    // Stops the writer (it writes what is queued, finalises the header and
+    // closes the file) and frees whatever is still queued.
+    virtual ~LogPoint();
+
+    LogPoint(const LogPoint&) = delete;
+    LogPoint& operator=(const LogPoint&) = delete;
+
+    // Initialisation step of a new logger: empty queue, idle, no header values,
+    // no name. Run once, by the constructor.
+    void init();
+
+    // Names the default directory, followed by "/"; creates the directory
+    // (mode 0755) when it is missing.
+    void setDefaultPath();
+
+    // Absolute names are taken as they are, others are placed in the default
+    // directory; either way cut to 254 characters. Refused while running.
+    void setFile(const char* name);
+
+    // setFile with prefix, local month, day, hour, minute, second (two digits
+    // each, no year) and suffix. Refused while running.
+    void setFileWithTimestamp(const char* prefix, const char* suffix);
+
+    // A WAV header is written when both are non-zero. Refused while running.
+    void setWaveHeaderInfo(unsigned int sampleRate, unsigned int channels);
+
+    // Queues a copy of `length` bytes and starts the writer if it isn't running.
+    // Never waits for file output. A block that can't be allocated is dropped.
+    void logData(const void* data, unsigned int length);
+
+    // Starts a writer thread unless one is running.
+    void run();
+
+    // Writes the 44-byte WAV header at the start of `file`, with the sizes
+    // taken from the file's current length.
+    void writeWaveHeader(FILE* file);
+
+    // The writer's body.
+    void threadLoop();
+
+    // Start routine of the writer thread: runs threadLoop on `logger`, returns null.
+    static void* threadEntrance(void* logger);
+
+private:
+    friend const char* getFilename(LogPoint* logger);
+    friend struct LogPointInspector;
+
+    // Under queueLock, with `running` clear: joins the previous writer and starts a new one.
+    [[gnu::visibility("hidden")]] void startWriterLocked();
+    // setFile's composition of the name; under queueLock.
+    [[gnu::visibility("hidden")]] void composeFileNameLocked(const char* name);
+    // Writes queued blocks until the queue is empty (true) or a write falls short (false).
+    [[gnu::visibility("hidden")]] bool drainQueue(FILE* file);
+    // Under queueLock: waits before the next write attempt, unless stopped meanwhile.
+    [[gnu::visibility("hidden")]] void pauseBeforeRetryLocked();
+
+    char filename[255];                 // at most 254 characters and a terminator
+    android::Vector<Buffer*>* buffers;  // blocks not yet written, oldest first
+    bool running;                       // a writer was started and hasn't stopped
+    uint32_t sampleRate;
+    uint32_t channels;
+    pthread_t writerThread;     // the last writer started; joinable
+    pthread_mutex_t queueLock;  // guards buffers, running, writerStarted and the setters
+    pthread_cond_t queueCond;   // a block was queued, or the logger stops
+
+    bool writerStarted;  // writerThread holds a thread not yet joined
+    // The writer thread's own bookkeeping, touched by no other thread.
+    uint32_t firstWritten;  // bytes of the first queued block already in the file
+    bool writeFailing;      // the last write attempt fell short
+};
+
+#else
+
+typedef struct LogPoint LogPoint;
+JOV_EXPORT const char* getFilename(LogPoint* logger);
+
+#endif  // __cplusplus
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Flat interface for C callers. Given a null logger, each does nothing
+// (getFilename above returns null).
+
+// A new idle logger, unnamed: name it before logging.
+JOV_EXPORT LogPoint* logpoint_init(void);
+JOV_EXPORT void logpoint_set_filename(LogPoint* logger, const char* name);
+JOV_EXPORT void logpoint_set_file_with_timestamp(LogPoint* logger, const char* prefix,
+                                                 const char* suffix);
+JOV_EXPORT void logpoint_set_wave_header_info(LogPoint* logger, unsigned int sampleRate,
+                                              unsigned int channels);
+JOV_EXPORT void logpoint_log_data(LogPoint* logger, const void* data, unsigned int length);
+// Destroys the logger through its virtual destructor.
+JOV_EXPORT void logpoint_close(LogPoint* logger);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // JOV_LOG_POINT_H

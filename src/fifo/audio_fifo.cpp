@@ -1,0 +1,282 @@
+// AudioFifo: lifecycle, formats, the queue and the blocking waits. The format
+// conversion steps are in audio_fifo_conversion.cpp.
+#include <string.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <new>
+
+#include "common/jov_log.h"
+#include "common/pacing.h"
+#include "fifo/fifo_log.h"
+#include "fifo/sample_alloc.h"
+#include "jov_audio_fifo.h"
+
+namespace {
+
+constexpr unsigned int kDefaultRate = 8000;
+constexpr unsigned int kDefaultChannels = 1;
+constexpr int kWaitMs = 1000;
+constexpr long kNsPerSec = 1000000000L;
+
+short* asSamples(char* p) {
+    return static_cast<short*>(static_cast<void*>(p));
+}
+short* asSamples(void* p) {
+    return static_cast<short*>(p);
+}
+
+}  // namespace
+
+AudioFifo::AudioFifo()
+    : inputRate(kDefaultRate),
+      inputChannels(kDefaultChannels),
+      outputRate(kDefaultRate),
+      outputChannels(kDefaultChannels),
+      scratchCapacity(0),
+      highWaterMark(0),
+      srcBuffer(nullptr),
+      scratchBuffer(nullptr) {
+    memset(&srcState, 0, sizeof(srcState));
+    memset(&srcConfig, 0, sizeof(srcConfig));
+    memset(&srcIo, 0, sizeof(srcIo));
+    memset(&waitAbortTime, 0, sizeof(waitAbortTime));
+    pthread_mutex_init(&lock, nullptr);
+    pthread_cond_init(&spaceCond, nullptr);
+    pthread_cond_init(&dataCond, nullptr);
+}
+
+AudioFifo::~AudioFifo() {
+    clearLocked();
+    pthread_cond_destroy(&dataCond);
+    pthread_cond_destroy(&spaceCond);
+    pthread_mutex_destroy(&lock);
+}
+
+void AudioFifo::setInputFormat(unsigned int rate, unsigned int channels) {
+    changeFormat(inputRate, inputChannels, rate, channels);
+}
+
+void AudioFifo::setOutputFormat(unsigned int rate, unsigned int channels) {
+    changeFormat(outputRate, outputChannels, rate, channels);
+}
+
+void AudioFifo::changeFormat(unsigned int& rate, unsigned int& channels, unsigned int newRate,
+                             unsigned int newChannels) {
+    pthread_mutex_lock(&lock);
+    if (rate != newRate || channels != newChannels) {
+        rate = newRate;
+        channels = newChannels;
+        clearLocked();
+        srcInit();
+    }
+    pthread_mutex_unlock(&lock);
+}
+
+void AudioFifo::pushInternal(short* samples, unsigned int count) {
+    if (samples == nullptr)
+        return;
+    short* p = samples;
+    unsigned int n = count;
+    if (inputChannels == 2 && outputChannels == 1)
+        stereo2mono(p, n);
+    if (inputRate > outputRate) {
+        downsample(p, n);
+    } else if (outputRate > inputRate) {
+        upsample(p, n);
+    }
+
+    android::Vector<short>* chunk = new (std::nothrow) android::Vector<short>();
+    if (chunk != nullptr) {
+        // The chunk holds the push newest first, so that reads take from its
+        // end. Sized in one step; a chunk that can't get its room stays empty.
+        if (n > 0 && chunk->setCapacity(n) >= 0 &&
+            chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
+            short* stored = chunk->editArray();
+            for (unsigned int i = 0; i < n; ++i)
+                stored[i] = p[n - 1 - i];
+        }
+        chunks.push(chunk);
+    }
+    pthread_cond_signal(&dataCond);
+}
+
+void AudioFifo::push(short* samples, unsigned int count) {
+    if (samples == nullptr)
+        return;
+    pthread_mutex_lock(&lock);
+    pushInternal(samples, count);
+    pthread_mutex_unlock(&lock);
+}
+
+void AudioFifo::push(char* samples, unsigned int count) {
+    push(asSamples(samples), count);
+}
+
+void AudioFifo::push(void* samples, unsigned int count) {
+    push(asSamples(samples), count);
+}
+
+void AudioFifo::blockingPush(short* samples, unsigned int count) {
+    if (samples == nullptr)
+        return;
+    pthread_mutex_lock(&lock);
+    while (sizeLocked() > highWaterMark) {
+        if (!waitLocked(&spaceCond)) {
+            pthread_mutex_unlock(&lock);
+            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingPushTimedOut,
+                     static_cast<int>(count));
+            return;
+        }
+    }
+    pushInternal(samples, count);
+    pthread_mutex_unlock(&lock);
+}
+
+void AudioFifo::blockingPush(char* samples, unsigned int count) {
+    blockingPush(asSamples(samples), count);
+}
+
+void AudioFifo::blockingPush(void* samples, unsigned int count) {
+    blockingPush(asSamples(samples), count);
+}
+
+unsigned int AudioFifo::sizeLocked() const {
+    unsigned int total = 0;
+    for (size_t i = 0; i < chunks.size(); ++i)
+        total += static_cast<unsigned int>(chunks[i]->size());
+    return (inputChannels == 1 && outputChannels == 2) ? 2 * total : total;
+}
+
+unsigned int AudioFifo::size() {
+    pthread_mutex_lock(&lock);
+    const unsigned int n = sizeLocked();
+    pthread_mutex_unlock(&lock);
+    return n;
+}
+
+unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
+    const bool widen = inputChannels == 1 && outputChannels == 2;
+    const unsigned int wanted = out == nullptr ? 0 : (widen ? count / 2 : count);
+    unsigned int taken = 0;
+    while (!chunks.isEmpty() && taken < wanted) {
+        android::Vector<short>* chunk = chunks[0];
+        const size_t held = chunk->size();
+        const size_t take = std::min<size_t>(held, wanted - taken);
+        const short* newestFirst = chunk->array();
+        for (size_t i = 1; i <= take; ++i)
+            out[taken++] = newestFirst[held - i];
+        if (take == held) {
+            // Emptied, also by the last sample this read takes.
+            delete chunk;
+            chunks.removeItemsAt(0, 1);
+        } else {
+            chunk->removeItemsAt(held - take, take);  // from the end: nothing moves
+        }
+    }
+    unsigned int result = taken;
+    if (widen) {
+        result = 2 * taken;
+        mono2stereo(out, result);
+    }
+    pthread_cond_signal(&spaceCond);
+    return result;
+}
+
+unsigned int AudioFifo::read(short* out, unsigned int count) {
+    pthread_mutex_lock(&lock);
+    const unsigned int n = readLocked(out, count);
+    pthread_mutex_unlock(&lock);
+    return n;
+}
+
+unsigned int AudioFifo::read(char* out, unsigned int count) {
+    return read(asSamples(out), count);
+}
+
+unsigned int AudioFifo::read(void* out, unsigned int count) {
+    return read(asSamples(out), count);
+}
+
+unsigned int AudioFifo::blockingRead(short* out, unsigned int count) {
+    pthread_mutex_lock(&lock);
+    raiseHighWaterMarkLocked(count);
+    while (sizeLocked() < count) {
+        if (!waitLocked(&dataCond)) {
+            pthread_mutex_unlock(&lock);
+            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingReadTimedOut);
+            return 0;
+        }
+    }
+    const unsigned int n = readLocked(out, count);
+    pthread_mutex_unlock(&lock);
+    return n;
+}
+
+unsigned int AudioFifo::blockingRead(char* out, unsigned int count) {
+    return blockingRead(asSamples(out), count);
+}
+
+unsigned int AudioFifo::blockingRead(void* out, unsigned int count) {
+    return blockingRead(asSamples(out), count);
+}
+
+void AudioFifo::waitForSamples(unsigned int count) {
+    pthread_mutex_lock(&lock);
+    raiseHighWaterMarkLocked(count);
+    while (sizeLocked() < count) {
+        if (!waitLocked(&dataCond)) {
+            pthread_mutex_unlock(&lock);
+            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kWaitForSamplesTimedOut);
+            return;
+        }
+    }
+    pthread_mutex_unlock(&lock);
+}
+
+void AudioFifo::raiseHighWaterMarkLocked(unsigned int count) {
+    if (count > highWaterMark) {
+        highWaterMark = count;
+        pthread_cond_signal(&spaceCond);
+    }
+}
+
+struct timespec* AudioFifo::getWaitAbortTime() {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    const long long ns = static_cast<long long>(now.tv_usec) * 1000 +
+                         static_cast<long long>(jov::pacedMs(kWaitMs)) * 1000000;
+    waitAbortTime.tv_sec = now.tv_sec + static_cast<time_t>(ns / kNsPerSec);
+    waitAbortTime.tv_nsec = static_cast<long>(ns % kNsPerSec);
+    return &waitAbortTime;
+}
+
+bool AudioFifo::waitLocked(pthread_cond_t* cond) {
+    // The wait keeps its own copy of the deadline: while it sleeps, with the
+    // lock released, another waiter may renew waitAbortTime.
+    const struct timespec deadline = *getWaitAbortTime();
+    return pthread_cond_timedwait(cond, &lock, &deadline) == 0;
+}
+
+void AudioFifo::clearLocked() {
+    for (size_t i = 0; i < chunks.size(); ++i)
+        delete chunks[i];
+    chunks.clear();
+    jov::freeSamples(srcBuffer);
+    srcBuffer = nullptr;
+    jov::freeSamples(scratchBuffer);
+    scratchBuffer = nullptr;
+}
+
+void AudioFifo::clear() {
+    pthread_mutex_lock(&lock);
+    clearLocked();
+    pthread_mutex_unlock(&lock);
+}
+
+void AudioFifo::signalThreads() {
+    pthread_mutex_lock(&lock);
+    pthread_cond_signal(&spaceCond);
+    pthread_cond_signal(&dataCond);
+    pthread_mutex_unlock(&lock);
+}

@@ -1,0 +1,43 @@
+// How the FIFO drives the rate converter: its fixed parameters, the ratios it
+// can convert safely, and the output room that lets one call take a whole push.
+// Internal.
+#ifndef JOV_FIFO_CONVERSION_BOUNDS_H
+#define JOV_FIFO_CONVERSION_BOUNDS_H
+
+#include <stdint.h>
+
+#include "jov_rate_convert.h"
+
+namespace jov {
+namespace fifoconv {
+
+// Samples per channel per converter frame.
+constexpr int kFrameLen = 128;
+// Work buffer for two channels at kFrameLen, allocated whatever the channel
+// counts.
+constexpr unsigned int kWorkBufferSamples = 28 * kFrameLen;
+// Q11 gain of every conversion: 1626 / 2048, about -2 dB.
+constexpr int32_t kGain = 1626;
+
+// True when the converter can be set up with these rates: both positive and
+// within 32 bits signed.
+bool ratesValid(unsigned int inRate, unsigned int outRate);
+
+// True when the converter can take inRate to outRate within its limits: valid
+// rates, at most kFrameLen taps per side (down-sampling by no more than
+// 11 : 1) and one frame's output within the converter's 10-frame output
+// buffer (up-sampling by less than 10).
+bool ratioSupported(unsigned int inRate, unsigned int outRate);
+
+// Output room per channel for which one rate_convert call on `state` takes all
+// `inputPerChannel` samples and delivers everything it converts: the output it
+// still holds plus, for every frame the input completes, the most one frame can
+// yield. Never less than 1, since a call with no room takes no input. The rates
+// must satisfy ratioSupported.
+uint64_t outputRoomPerChannel(const rate_convert_state& state, unsigned int inRate,
+                              unsigned int outRate, uint64_t inputPerChannel);
+
+}  // namespace fifoconv
+}  // namespace jov
+
+#endif  // JOV_FIFO_CONVERSION_BOUNDS_H

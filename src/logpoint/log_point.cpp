@@ -1,0 +1,119 @@
+// The logger's life cycle and its callers' side: queueing blocks and starting
+// the writer.
+#include <string.h>
+#include <time.h>
+#include <utils/Vector.h>
+
+#include <new>
+
+#include "common/jov_log.h"
+#include "jov_log_point.h"
+#include "logpoint/log_point_messages.h"
+
+namespace {
+
+void freeBuffer(LogPoint::Buffer* buffer) {
+    delete[] buffer->data;
+    delete buffer;
+}
+
+}  // namespace
+
+LogPoint::LogPoint() : buffers(new android::Vector<Buffer*>()) { init(); }
+
+void LogPoint::init() {
+    filename[0] = '\0';
+    buffers->clear();
+    running = false;
+    sampleRate = 0;
+    channels = 0;
+    writerStarted = false;
+    firstWritten = 0;
+    writeFailing = false;
+    pthread_mutex_init(&queueLock, nullptr);
+    // The writer's pause between failed write attempts is a timed wait on this
+    // condition; a monotonic clock keeps the pause short across clock changes.
+    pthread_condattr_t condAttr;
+    pthread_condattr_init(&condAttr);
+    pthread_condattr_setclock(&condAttr, CLOCK_MONOTONIC);
+    pthread_cond_init(&queueCond, &condAttr);
+    pthread_condattr_destroy(&condAttr);
+}
+
+LogPoint::~LogPoint() {
+    pthread_mutex_lock(&queueLock);
+    if (running) {
+        // Under the lock, so that the stop can't fall between the writer's
+        // test of `running` and its wait.
+        running = false;
+        pthread_cond_signal(&queueCond);
+    }
+    const bool joinWriter = writerStarted;
+    writerStarted = false;
+    pthread_mutex_unlock(&queueLock);
+    if (joinWriter) pthread_join(writerThread, nullptr);
+
+    for (size_t i = 0; i < buffers->size(); ++i) freeBuffer((*buffers)[i]);
+    buffers->clear();
+    delete buffers;
+    pthread_cond_destroy(&queueCond);
+    pthread_mutex_destroy(&queueLock);
+}
+
+void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newChannels) {
+    pthread_mutex_lock(&queueLock);
+    const bool refused = running;
+    if (!refused) {
+        sampleRate = newSampleRate;
+        channels = newChannels;
+    }
+    pthread_mutex_unlock(&queueLock);
+    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_HEADER_RUNNING);
+}
+
+void LogPoint::logData(const void* data, unsigned int length) {
+    Buffer* buffer = new (std::nothrow) Buffer;
+    if (buffer == nullptr) return;
+    buffer->data = new (std::nothrow) uint8_t[length];
+    if (buffer->data == nullptr) {
+        delete buffer;
+        return;
+    }
+    if (length > 0) memcpy(buffer->data, data, length);
+    buffer->length = length;
+
+    pthread_mutex_lock(&queueLock);
+    const size_t queuedBefore = buffers->size();
+    buffers->push(buffer);
+    // push reports no failure; a queue that didn't grow couldn't allocate.
+    const bool queued = buffers->size() > queuedBefore;
+    pthread_cond_signal(&queueCond);
+    // Testing and starting under the lock keeps concurrent callers from
+    // starting two writers.
+    if (!running) startWriterLocked();
+    pthread_mutex_unlock(&queueLock);
+
+    if (!queued) freeBuffer(buffer);
+}
+
+void LogPoint::run() {
+    pthread_mutex_lock(&queueLock);
+    if (!running) startWriterLocked();
+    pthread_mutex_unlock(&queueLock);
+}
+
+void LogPoint::startWriterLocked() {
+    running = true;
+    // A previous writer has cleared `running` as its last step under the lock,
+    // so joining it here doesn't wait for anything it still needs.
+    if (writerStarted) {
+        pthread_join(writerThread, nullptr);
+        writerStarted = false;
+    }
+    if (pthread_create(&writerThread, nullptr, threadEntrance, this) == 0) {
+        writerStarted = true;
+    } else {
+        // No writer: stay idle, so that the next logData tries again.
+        running = false;
+    }
+}

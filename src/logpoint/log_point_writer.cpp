@@ -1,0 +1,145 @@
+// The writer thread: opens the file, writes the queued blocks in order and
+// finalises the WAV header when the logger stops.
+//
+// The file is unbuffered, so that the count a write returns is what reached the
+// file: after a short write the rest of the block is written next time, and no
+// byte is lost in, or repeated from, a stdio buffer.
+#include <errno.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <utils/Vector.h>
+
+#include "common/jov_log.h"
+#include "jov_log_point.h"
+#include "logpoint/log_point_messages.h"
+#include "logpoint/wave_header.h"
+
+namespace {
+
+constexpr char kThreadName[] = "Audio Logpoint";
+// Pause between write attempts while writes fail (a full disk): the data
+// stays queued, and the thread neither spins nor floods the log.
+constexpr long kRetryPauseNs = 100L * 1000 * 1000;
+constexpr long kNsPerSecond = 1000L * 1000 * 1000;
+
+}  // namespace
+
+void* LogPoint::threadEntrance(void* logger) {
+    static_cast<LogPoint*>(logger)->threadLoop();
+    return nullptr;
+}
+
+void LogPoint::threadLoop() {
+    prctl(PR_SET_NAME, kThreadName, 0, 0, 0);
+
+    // filename, sampleRate and channels are read without the lock: the setters
+    // refuse to change them while `running` is set.
+    FILE* file = fopen(filename, "w+");
+    if (file == nullptr) {
+        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_OPEN_FAILED, filename, strerror(errno));
+        // The queued blocks stay queued for the next writer.
+        pthread_mutex_lock(&queueLock);
+        running = false;
+        pthread_mutex_unlock(&queueLock);
+        return;
+    }
+    setvbuf(file, nullptr, _IONBF, 0);
+    firstWritten = 0;
+    writeFailing = false;
+
+    const bool wave = sampleRate != 0 && channels != 0;
+    if (wave) writeWaveHeader(file);
+    if (fseek(file, 0, SEEK_END) != 0) {
+        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SEEK_END_FAILED, strerror(errno));
+    }
+
+    pthread_mutex_lock(&queueLock);
+    for (;;) {
+        // Testing and waiting under the lock: a stop can't slip in between.
+        if (buffers->isEmpty() && running) pthread_cond_wait(&queueCond, &queueLock);
+        const bool stopping = !running;
+        pthread_mutex_unlock(&queueLock);
+
+        const bool drained = drainQueue(file);
+
+        pthread_mutex_lock(&queueLock);
+        // After a stop request one more drain has been made: every block
+        // queued before the stop is written, unless writes fail.
+        if (stopping) break;
+        if (!drained) pauseBeforeRetryLocked();
+    }
+    pthread_mutex_unlock(&queueLock);
+
+    if (wave) writeWaveHeader(file);
+    fclose(file);
+    // `running` was cleared by the stop request; the destructor joins this thread.
+}
+
+bool LogPoint::drainQueue(FILE* file) {
+    for (;;) {
+        pthread_mutex_lock(&queueLock);
+        Buffer* first = buffers->isEmpty() ? nullptr : (*buffers)[0];
+        pthread_mutex_unlock(&queueLock);
+        if (first == nullptr) return true;
+
+        // Only the writer removes blocks, so `first` stays valid while the
+        // file is written without the lock.
+        const size_t remaining = first->length - firstWritten;
+        if (remaining > 0) {
+            const size_t written = fwrite(first->data + firstWritten, 1, remaining, file);
+            if (written < remaining) {
+                const int error = errno;
+                firstWritten += static_cast<uint32_t>(written);
+                clearerr(file);
+                // One message per run of failures; the retries stay silent.
+                if (!writeFailing) {
+                    JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_WRITE_FAILED, filename, strerror(error));
+                }
+                writeFailing = true;
+                return false;
+            }
+        }
+        writeFailing = false;
+        firstWritten = 0;
+
+        pthread_mutex_lock(&queueLock);
+        buffers->removeItemsAt(0, 1);
+        pthread_mutex_unlock(&queueLock);
+        delete[] first->data;
+        delete first;
+    }
+}
+
+void LogPoint::pauseBeforeRetryLocked() {
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += kRetryPauseNs;
+    if (deadline.tv_nsec >= kNsPerSecond) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= kNsPerSecond;
+    }
+    // Blocks queued meanwhile signal the condition too: only a stop or the
+    // deadline ends the pause.
+    while (running) {
+        if (pthread_cond_timedwait(&queueCond, &queueLock, &deadline) == ETIMEDOUT) break;
+    }
+}
+
+void LogPoint::writeWaveHeader(FILE* file) {
+    if (fseek(file, 0, SEEK_END) != 0) {
+        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_SEEK_END_FAILED, strerror(errno));
+    }
+    // The file length as a signed 32-bit value: longer files get the sizes of
+    // an empty one.
+    const int32_t fileLength = static_cast<int32_t>(ftell(file));
+    if (fseek(file, 0, SEEK_SET) != 0) {
+        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_SEEK_START_FAILED, strerror(errno));
+    }
+    uint8_t header[jov::kWaveHeaderSize];
+    jov::formatWaveHeader(header, sampleRate, channels, fileLength);
+    if (fwrite(header, 1, sizeof(header), file) < sizeof(header)) {
+        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_WRITE_FAILED, strerror(errno));
+        clearerr(file);
+    }
+}

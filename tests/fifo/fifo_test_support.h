@@ -1,0 +1,38 @@
+// Helpers for the FIFO tests: a peer that reads the FIFO's private state under
+// its lock, and a waiter harness built on the wait deadline.
+#ifndef JOV_TESTS_FIFO_FIFO_TEST_SUPPORT_H
+#define JOV_TESTS_FIFO_FIFO_TEST_SUPPORT_H
+
+#include <time.h>
+
+#include <vector>
+
+#include "jov_audio_fifo.h"
+
+class AudioFifoTestPeer {
+  public:
+    static unsigned int highWaterMark(AudioFifo& fifo);
+    static unsigned int scratchCapacity(AudioFifo& fifo);
+    static bool hasSrcBuffer(AudioFifo& fifo);
+    static bool hasScratchBuffer(AudioFifo& fifo);
+    // The deadline of the wait in progress (or of the last one); zero before
+    // the first wait.
+    static timespec waitDeadline(AudioFifo& fifo);
+};
+
+namespace fifotest {
+
+// Waits (polling, up to `limitMs`) until the FIFO's wait deadline differs from
+// `previous`. The deadline is set under the lock right before a timed wait,
+// and the wait releases the lock atomically, so once a new deadline is seen a
+// thread is waiting. Returns the new deadline, or `previous` on time-out.
+timespec awaitNewDeadline(AudioFifo& fifo, const timespec& previous, int limitMs);
+
+bool sameTime(const timespec& a, const timespec& b);
+
+// Every sample currently available, read in one go.
+std::vector<short> drain(AudioFifo& fifo);
+
+}  // namespace fifotest
+
+#endif  // JOV_TESTS_FIFO_FIFO_TEST_SUPPORT_H
