@@ -93,9 +93,9 @@ __attribute__((noinline)) int32_t plainLoopMono(rate_convert_state* st) {
 
 void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* kernel) {
     KernelBench k(task);
-    const jov::resampler::CoeffBank* bank =
-        kernel != nullptr && kernel->usesBank ? jov::resampler::coeffBankFor(k.state.filter_step)
-                                              : nullptr;
+    const jov::resampler::CoeffBank* bank = kernel != nullptr && kernel->usesBank
+                                                ? jov::resampler::coeffBankFor(k.state.filter_step)
+                                                : nullptr;
     int64_t outputs = 0;
     for (auto _ : bs) {
         int32_t n;
@@ -108,9 +108,8 @@ void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* ker
         benchmark::ClobberMemory();
         outputs += n * (task.stereo ? 2 : 1);
     }
-    bs.counters["per_out"] =
-        benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate |
-                                                             benchmark::Counter::kInvert);
+    bs.counters["per_out"] = benchmark::Counter(
+        static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The streaming call in 10 ms blocks of interleaved input, preferred kernel.
@@ -118,7 +117,10 @@ void runStreaming(benchmark::State& bs, const Task& task) {
     const int channels = task.stereo ? 2 : 1;
     std::vector<int16_t> buffer(static_cast<size_t>(28 * kL));
     rate_convert_state state{};
-    rate_convert_config config{buffer.data(), task.inRate, task.outRate, kL,
+    rate_convert_config config{buffer.data(),
+                               task.inRate,
+                               task.outRate,
+                               kL,
                                static_cast<int16_t>(task.stereo ? 1 : 0),
                                static_cast<int16_t>(task.stereo ? 1 : 0),
                                static_cast<int16_t>(task.stereo ? 1 : 0)};
@@ -136,9 +138,8 @@ void runStreaming(benchmark::State& bs, const Task& task) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    bs.counters["per_out"] =
-        benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate |
-                                                             benchmark::Counter::kInvert);
+    bs.counters["per_out"] = benchmark::Counter(
+        static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void registerAll() {

@@ -1,7 +1,8 @@
 #include "resampler/coeff_bank.h"
 
-#include <atomic>
 #include <stddef.h>
+
+#include <atomic>
 
 #include "jov_rate_convert.h"
 
@@ -39,8 +40,8 @@ int16_t* claimArena(size_t n) {
 
 }  // namespace
 
-void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t width,
-                    int32_t offset, int16_t* out) {
+void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t width, int32_t offset,
+                    int16_t* out) {
     const int16_t* h = table + offset;
     int32_t k = 0;
     for (; k < taps; ++k) out[k] = h[k * step];
@@ -61,8 +62,8 @@ const CoeffBank* coeffBankFor(int32_t step) {
     Slot& slot = gSlots[step];
     int state = slot.state.load(std::memory_order_acquire);
     if (state == kReady) return &slot.bank;
-    if (state != kEmpty || !slot.state.compare_exchange_strong(state, kBuilding,
-                                                              std::memory_order_acquire)) {
+    if (state != kEmpty ||
+        !slot.state.compare_exchange_strong(state, kBuilding, std::memory_order_acquire)) {
         return nullptr;
     }
 

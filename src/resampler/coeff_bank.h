@@ -25,9 +25,9 @@ constexpr int32_t kMaxBankStep = 511;
 constexpr int32_t kMaxTapWidth = 128;
 
 struct CoeffBank {
-    int32_t step;   // s
-    int32_t taps;   // T = 5121 / s
-    int32_t width;  // T rounded up to a multiple of 8
+    int32_t step;         // s
+    int32_t taps;         // T = 5121 / s
+    int32_t width;        // T rounded up to a multiple of 8
     const int16_t* rows;  // (s + 1) rows of width entries
 
     const int16_t* row(int32_t offset) const { return rows + offset * width; }
@@ -55,8 +55,8 @@ void resetCoeffBanksForTest();
 
 // Fills out[0 .. width) with the row of table offset r for step s, read from
 // `table` (interp_filt for every bank): the gather path of a step without one.
-void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t width,
-                    int32_t offset, int16_t* out);
+void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t width, int32_t offset,
+                    int16_t* out);
 
 }  // namespace resampler
 }  // namespace jov

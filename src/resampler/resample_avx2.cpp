@@ -3,7 +3,10 @@
 // samples in the high half, against the two coefficient rows; its 8 lanes sum
 // to the group's partial sum. Four groups reduce together by horizontal adds,
 // so that each partial sum is shifted separately, as the result requires.
+// Every header outside this file comes before the target pragma, so that only
+// this file's own code is compiled for the ISA.
 #include "resampler/resample_kernels.h"
+#include "resampler/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
@@ -26,8 +29,8 @@ inline __m256i loadHalves(const int16_t* low, const int16_t* high) {
 
 // Reverses the 8 samples of the low half, keeps the high half.
 inline __m256i reverseLowHalf(__m256i v) {
-    const __m256i order = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
-                                           0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i order = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 0,
+                                           1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     return _mm256_shuffle_epi8(v, order);
 }
 
@@ -66,9 +69,12 @@ struct Avx2Dot {
                    const int16_t* cf, int32_t g) {
         const __m256i none = _mm256_setzero_si256();
         const __m256i p0 = groupProducts(back, fwd, groupCoeffs(cb, cf, g), g);
-        const __m256i p1 = N > 1 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 1), g + 1) : none;
-        const __m256i p2 = N > 2 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 2), g + 2) : none;
-        const __m256i p3 = N > 3 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 3), g + 3) : none;
+        const __m256i p1 =
+            N > 1 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 1), g + 1) : none;
+        const __m256i p2 =
+            N > 2 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 2), g + 2) : none;
+        const __m256i p3 =
+            N > 3 ? groupProducts(back, fwd, groupCoeffs(cb, cf, g + 3), g + 3) : none;
         return _mm_add_epi32(acc, shiftedPartials(p0, p1, p2, p3));
     }
 

@@ -69,10 +69,17 @@ inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd, const int1
     int32_t g = 0;
     for (; g + 4 <= count; g += 4) acc = Dot::template add<4>(acc, back, fwd, cb, cf, g);
     switch (count - g) {
-        case 3: acc = Dot::template add<3>(acc, back, fwd, cb, cf, g); break;
-        case 2: acc = Dot::template add<2>(acc, back, fwd, cb, cf, g); break;
-        case 1: acc = Dot::template add<1>(acc, back, fwd, cb, cf, g); break;
-        default: break;
+        case 3:
+            acc = Dot::template add<3>(acc, back, fwd, cb, cf, g);
+            break;
+        case 2:
+            acc = Dot::template add<2>(acc, back, fwd, cb, cf, g);
+            break;
+        case 1:
+            acc = Dot::template add<1>(acc, back, fwd, cb, cf, g);
+            break;
+        default:
+            break;
     }
     return Dot::total(acc);
 }
@@ -87,10 +94,17 @@ inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL, const int
     int32_t g = 0;
     for (; g + 4 <= count; g += 4) Dot::template add2<4>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
     switch (count - g) {
-        case 3: Dot::template add2<3>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
-        case 2: Dot::template add2<2>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
-        case 1: Dot::template add2<1>(l, r, backL, fwdL, backR, fwdR, cb, cf, g); break;
-        default: break;
+        case 3:
+            Dot::template add2<3>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        case 2:
+            Dot::template add2<2>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        case 1:
+            Dot::template add2<1>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        default:
+            break;
     }
     *accL = Dot::total(l);
     *accR = Dot::total(r);
@@ -213,22 +227,28 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
     const int32_t scalarRem = padRem ? 0 : rem;
     // Banks are built from interp_filt for their own step; anything else
     // gathers from the state's table.
-    const bool useBank = bank != nullptr && bank->step == st->filter_step &&
-                         st->coeffs == interp_filt;
+    const bool useBank =
+        bank != nullptr && bank->step == st->filter_step && st->coeffs == interp_filt;
     if (!useBank) {
         return scalarRem != 0
                    ? frameLoop<kChannels, Dot, false, 0, true>(st, bank, vecGroups, scalarRem)
                    : frameLoop<kChannels, Dot, false, 0, false>(st, bank, vecGroups, 0);
     }
-    if (scalarRem != 0) return frameLoop<kChannels, Dot, true, 0, true>(st, bank, vecGroups, scalarRem);
+    if (scalarRem != 0)
+        return frameLoop<kChannels, Dot, true, 0, true>(st, bank, vecGroups, scalarRem);
     // Fixed group counts for the common steps: 461, 423 and 307 (2 groups
     // with the remainder), 230 (3), 154 (5), 77 (9).
     switch (vecGroups) {
-        case 2: return frameLoop<kChannels, Dot, true, 2, false>(st, bank, vecGroups, 0);
-        case 3: return frameLoop<kChannels, Dot, true, 3, false>(st, bank, vecGroups, 0);
-        case 5: return frameLoop<kChannels, Dot, true, 5, false>(st, bank, vecGroups, 0);
-        case 9: return frameLoop<kChannels, Dot, true, 9, false>(st, bank, vecGroups, 0);
-        default: return frameLoop<kChannels, Dot, true, 0, false>(st, bank, vecGroups, 0);
+        case 2:
+            return frameLoop<kChannels, Dot, true, 2, false>(st, bank, vecGroups, 0);
+        case 3:
+            return frameLoop<kChannels, Dot, true, 3, false>(st, bank, vecGroups, 0);
+        case 5:
+            return frameLoop<kChannels, Dot, true, 5, false>(st, bank, vecGroups, 0);
+        case 9:
+            return frameLoop<kChannels, Dot, true, 9, false>(st, bank, vecGroups, 0);
+        default:
+            return frameLoop<kChannels, Dot, true, 0, false>(st, bank, vecGroups, 0);
     }
 }
 

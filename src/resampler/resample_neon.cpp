@@ -3,7 +3,10 @@
 // reports it. Per group, four widening multiply-accumulates (backward samples
 // reversed) give 4 lanes that sum to the group's partial sum; groups reduce in
 // pairs, so that each partial sum is shifted separately.
+// Every header outside this file comes before the target pragma, so that only
+// this file's own code is compiled for the ISA.
 #include "resampler/resample_kernels.h"
+#include "resampler/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 
@@ -19,8 +22,8 @@ namespace resampler {
 namespace {
 
 // The 16 products of group g, summed into 4 lanes.
-inline int32x4_t groupProducts(const int16_t* back, const int16_t* fwd, int16x8_t hb,
-                               int16x8_t hf, int32_t g) {
+inline int32x4_t groupProducts(const int16_t* back, const int16_t* fwd, int16x8_t hb, int16x8_t hf,
+                               int32_t g) {
     // Reversed within each half: the high half holds back[-8g .. -8g-3], the
     // low half back[-8g-4 .. -8g-7].
     const int16x8_t xb = vrev64q_s16(vld1q_s16(back - 8 * g - 7));
@@ -51,10 +54,11 @@ struct NeonDot {
                    const int16_t* cf, int32_t g) {
         for (int j = 0; j < N; j += 2) {
             const int32_t a = g + j;
-            const int32x4_t p0 = groupProducts(back, fwd, vld1q_s16(cb + 8 * a), vld1q_s16(cf + 8 * a), a);
-            const int32x4_t p1 =
-                j + 1 < N ? groupProducts(back, fwd, vld1q_s16(cb + 8 * a + 8), vld1q_s16(cf + 8 * a + 8), a + 1)
-                          : vdupq_n_s32(0);
+            const int32x4_t p0 =
+                groupProducts(back, fwd, vld1q_s16(cb + 8 * a), vld1q_s16(cf + 8 * a), a);
+            const int32x4_t p1 = j + 1 < N ? groupProducts(back, fwd, vld1q_s16(cb + 8 * a + 8),
+                                                           vld1q_s16(cf + 8 * a + 8), a + 1)
+                                           : vdupq_n_s32(0);
             acc = vadd_s32(acc, shiftedPartials(p0, p1));
         }
         return acc;

@@ -58,7 +58,8 @@ struct Sse2Dot {
         __m128i p[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
                         _mm_setzero_si128()};
         for (int j = 0; j < N; ++j) {
-            p[j] = groupProducts(back, fwd, load8(cb + 8 * (g + j)), load8(cf + 8 * (g + j)), g + j);
+            p[j] =
+                groupProducts(back, fwd, load8(cb + 8 * (g + j)), load8(cf + 8 * (g + j)), g + j);
         }
         return _mm_add_epi32(acc, shiftedPartials(p[0], p[1], p[2], p[3]));
     }

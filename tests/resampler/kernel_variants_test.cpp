@@ -32,8 +32,11 @@ constexpr int32_t kPhaseOne = 1 << 25;
 // buffers of exactly 10L filled with a sentinel.
 struct Frame {
     Frame(int frameLen, int32_t step)
-        : L(frameLen), histL(3 * frameLen), histR(3 * frameLen),
-          outL(10 * frameLen, kSentinel), outR(10 * frameLen, kSentinel) {
+        : L(frameLen),
+          histL(3 * frameLen),
+          histR(3 * frameLen),
+          outL(10 * frameLen, kSentinel),
+          outR(10 * frameLen, kSentinel) {
         state = rate_convert_state{};
         state.coeffs = interp_filt;
         state.filter_step = step;
@@ -95,8 +98,8 @@ void expectSameAsPortable(const ResampleKernel& kernel, const Frame& frame, bool
     }
     const int32_t expected = stereo ? jov::resampler::resampleStereoPortable(&portable.state)
                                     : jov::resampler::resampleMonoPortable(&portable.state);
-    const int32_t got = stereo ? kernel.stereo(&variant.state, bank)
-                               : kernel.mono(&variant.state, bank);
+    const int32_t got =
+        stereo ? kernel.stereo(&variant.state, bank) : kernel.mono(&variant.state, bank);
     ASSERT_EQ(got, expected);
     ASSERT_EQ(variant.outL, portable.outL);
     ASSERT_EQ(variant.outR, portable.outR);
@@ -182,8 +185,8 @@ TEST_P(KernelVariant, MatchesPortableAtFullScale) {
                 frame.histR[static_cast<size_t>(i)] = static_cast<int16_t>(-1 - v);
             }
             for (int32_t phase : {0, 1, 1 << 16, (1 << 24) + 1, kPhaseOne - 1}) {
-                SCOPED_TRACE(testing::Message() << "step " << step << " pattern " << pattern
-                                                << " phase " << phase);
+                SCOPED_TRACE(testing::Message()
+                             << "step " << step << " pattern " << pattern << " phase " << phase);
                 frame.startAt(0, phase);
                 expectSameAsPortable(kernel, frame, false, coeffBankFor(step));
                 expectSameAsPortable(kernel, frame, true, nullptr);
@@ -324,7 +327,8 @@ TEST_F(SharedBanks, ConcurrentFirstUseIsExact) {
                 Frame mine = frame;
                 for (Frame* f : {&portable, &mine}) {
                     f->state.hist_left = f->histL.data();
-                    f->state.cur_left = f->histL.data() + (frame.state.cur_left - frame.histL.data());
+                    f->state.cur_left =
+                        f->histL.data() + (frame.state.cur_left - frame.histL.data());
                     f->state.dst_left = f->outL.data();
                 }
                 jov::resampler::resampleMonoPortable(&portable.state);
