@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resampler/coeff_bank.h"
+#include "resampler/reference_model.h"
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
@@ -129,6 +130,45 @@ const ResampleKernel& variantNamed(const std::string& name) {
     }
     ADD_FAILURE() << "no variant " << name;
     return *list.items[0];
+}
+
+// The exported kernels run the preferred variant, so the portable kernel, the
+// reference of every other, is checked against the loop model here directly.
+TEST(PortableKernel, MatchesTheLoopModelForEveryStep) {
+    std::mt19937 rng(4321);
+    for (int32_t step = 40; step <= 461; ++step) {
+        for (bool stereo : {false, true}) {
+            Frame f = randomFrame(rng, 128, step);
+            const rate_convert_state start = f.state;
+            const int32_t n = stereo ? jov::resampler::resampleStereoPortable(&f.state)
+                                     : jov::resampler::resampleMonoPortable(&f.state);
+            int32_t phase = start.phase;
+            const int16_t* curL = start.cur_left;
+            const int16_t* curR = start.cur_right;
+            for (int32_t j = 0; j < n; ++j) {
+                ASSERT_EQ(f.outL[static_cast<size_t>(j)],
+                          jovtest::referenceOutput(curL, phase, step, start.tap_groups,
+                                                   start.tap_rem, start.out_gain))
+                    << "step " << step << " output " << j;
+                if (stereo) {
+                    ASSERT_EQ(f.outR[static_cast<size_t>(j)],
+                              jovtest::referenceOutput(curR, phase, step, start.tap_groups,
+                                                       start.tap_rem, start.out_gain))
+                        << "step " << step << " right output " << j;
+                }
+                phase += start.phase_inc_frac;
+                curL += start.phase_inc_int;
+                curR += start.phase_inc_int;
+                if (phase >= kPhaseOne) {
+                    phase -= kPhaseOne;
+                    ++curL;
+                    ++curR;
+                }
+            }
+            EXPECT_EQ(f.state.phase, phase);
+            EXPECT_EQ(f.state.cur_left, curL - 128);
+        }
+    }
 }
 
 class KernelVariant : public ::testing::TestWithParam<std::string> {};
