@@ -14,7 +14,8 @@
 // disableSensor(), and must do so at the latest when the all-clear report
 // comes (from within the report is fine). If the thread could not be run,
 // the listener holds itself and disableSensor() disposes of it. If
-// enableSensor() fails, nothing holds it and the owner deletes it.
+// enableSensor() fails, nothing holds it and the owner deletes it (plain
+// delete is safe: no reference to it was ever counted).
 //
 // Locking: the listener's lock is taken after any lock its owner holds while
 // calling it; reports are made without it, so a report may call

@@ -43,12 +43,16 @@ TEST_F(RealPaceTest, FarClearsAfterOneQuietSecond) {
 // would have given an all-clear (idle limit 0), and is gone after that poll.
 TEST_F(RealPaceTest, DisabledListenerEndsSilentlyWithinAboutOnePoll) {
     JshSensorListener* listener = startListener(0);
+    // The report shows the thread in its loop, a second before its next
+    // quiet poll ends.
+    deliver({sensor_sim::proximityEvent(3.0f)});
+    ASSERT_TRUE(callback_.waitForReports(1, kWaitLimit));
     listener->disableSensor();
     const auto disabledAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitForListenerGone());
     EXPECT_LT(std::chrono::steady_clock::now() - disabledAt, std::chrono::seconds(5));
-    EXPECT_TRUE(callback_.flags().empty());
-    EXPECT_TRUE(loggedTexts(kProximityTag).empty());
+    EXPECT_EQ((std::vector<int>{5}), callback_.flags());
+    EXPECT_FALSE(loggedContaining(kProximityTag, "proximity callback triggered"));
 }
 
 }  // namespace
