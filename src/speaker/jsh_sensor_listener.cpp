@@ -150,7 +150,10 @@ int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* dat
     ssize_t n;
     while ((n = listener->mSensorEventQueue->read(events, kEventsPerRead)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
-            if (events[i].type == ASENSOR_TYPE_PROXIMITY) listener->handleProximity(events[i].data[0]);
+            // data[0] of a proximity event is the distance.
+            if (events[i].type == ASENSOR_TYPE_PROXIMITY) {
+                listener->handleProximity(events[i].data[0]);
+            }
         }
     }
     if (n < 0 && n != android::WOULD_BLOCK) {

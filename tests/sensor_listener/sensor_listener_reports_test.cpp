@@ -123,7 +123,8 @@ TEST_P(OutOfRangeTest, LogsAndForgetsTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, OutOfRangeTest,
-                         ::testing::Values(OutOfRange{"Above", 150.0f}, OutOfRange{"Negative", -1.0f},
+                         ::testing::Values(OutOfRange{"Above", 150.0f},
+                                           OutOfRange{"Negative", -1.0f},
                                            OutOfRange{"JustAbove", 100.01f}),
                          [](const ::testing::TestParamInfo<OutOfRange>& p) {
                              return p.param.name;

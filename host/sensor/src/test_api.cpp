@@ -9,8 +9,12 @@ SimulatedService& service() { return SimulatedService::instance(); }
 }  // namespace
 
 void reset() { service().reset(); }
-void setProximitySensorPresent(bool present) { service().setProximityPresent(present); }
-void setEventQueueCreationFails(bool fails) { service().setQueueCreationFails(fails); }
+void setProximitySensorPresent(bool present) {
+    service().setProximityPresent(present);
+}
+void setEventQueueCreationFails(bool fails) {
+    service().setQueueCreationFails(fails);
+}
 
 ASensorEvent eventOfType(int32_t type, float value) {
     ASensorEvent event;
@@ -22,9 +26,13 @@ ASensorEvent eventOfType(int32_t type, float value) {
     return event;
 }
 
-ASensorEvent proximityEvent(float distance) { return eventOfType(ASENSOR_TYPE_PROXIMITY, distance); }
+ASensorEvent proximityEvent(float distance) {
+    return eventOfType(ASENSOR_TYPE_PROXIMITY, distance);
+}
 
-int deliverEvents(const std::vector<ASensorEvent>& batch) { return service().deliver(batch, false, 0); }
+int deliverEvents(const std::vector<ASensorEvent>& batch) {
+    return service().deliver(batch, false, 0);
+}
 
 int deliverReadResult(int status) { return service().deliver({}, true, status); }
 
