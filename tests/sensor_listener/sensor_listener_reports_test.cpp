@@ -105,7 +105,7 @@ class OutOfRangeTest : public ListenerTest, public ::testing::WithParamInterface
 // An out-of-range distance makes the state unknown: no report for it, and
 // quiet polls no longer count towards the all-clear.
 TEST_P(OutOfRangeTest, LogsAndForgetsTheState) {
-    JshSensorListener* listener = startListener(10);
+    startListener(10);
     deliver({sensor_sim::proximityEvent(3.0f)});
     ASSERT_TRUE(callback_.waitForReports(1, kWaitLimit));
     sleepPolls(5);
@@ -119,7 +119,6 @@ TEST_P(OutOfRangeTest, LogsAndForgetsTheState) {
     ASSERT_TRUE(callback_.waitForReports(3, kWaitLimit));
     EXPECT_EQ((std::vector<int>{5, 6, 10}), callback_.flags());
     EXPECT_TRUE(waitForListenerGone());
-    (void)listener;
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, OutOfRangeTest,
@@ -162,7 +161,7 @@ TEST_F(ReportsTest, LargeBatchIsReadCompletely) {
 }
 
 TEST_F(ReportsTest, EventsOfOtherTypesAreSkipped) {
-    JshSensorListener* listener = startListener(10);
+    startListener(10);
     deliver({sensor_sim::eventOfType(ASENSOR_TYPE_ACCELEROMETER, 3.0f),
              sensor_sim::eventOfType(ASENSOR_TYPE_LIGHT, 100.0f)});
     sleepPolls(15);
@@ -174,7 +173,6 @@ TEST_F(ReportsTest, EventsOfOtherTypesAreSkipped) {
     ASSERT_TRUE(callback_.waitForReports(2, kWaitLimit));
     EXPECT_EQ((std::vector<int>{6, 10}), callback_.flags());
     EXPECT_TRUE(waitForListenerGone());
-    (void)listener;
 }
 
 TEST_F(ReportsTest, IdleLimitZeroClearsAtTheFirstQuietPollWhateverTheState) {
