@@ -1,12 +1,96 @@
 // The exported kernels: the streaming layer and outside callers reach the
-// resampling kernels through these.
+// resampling kernels through these. They run the best variant the CPU
+// supports, chosen once; the choice never changes a result.
+#include <atomic>
+
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
+
 #include "jov_rate_convert.h"
+#include "resampler/coeff_bank.h"
+#include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
+namespace jov {
+namespace resampler {
+namespace {
+
+int32_t monoPortable(rate_convert_state* state, const CoeffBank*) {
+    return resampleMonoPortable(state);
+}
+int32_t stereoPortable(rate_convert_state* state, const CoeffBank*) {
+    return resampleStereoPortable(state);
+}
+
+const ResampleKernel kPortable{"portable", monoPortable, stereoPortable, false};
+
+#if defined(JOV_RESAMPLE_HAVE_X86)
+const ResampleKernel kSse2{"sse2", resampleMonoSse2, resampleStereoSse2, true};
+const ResampleKernel kAvx2{"avx2", resampleMonoAvx2, resampleStereoAvx2, true};
+
+bool cpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+#if defined(JOV_RESAMPLE_HAVE_NEON)
+const ResampleKernel kNeon{"neon", resampleMonoNeon, resampleStereoNeon, true};
+
+bool cpuHasNeon() {
+#if defined(__ARM_NEON)
+    return true;
+#else
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#endif
+}
+#endif
+
+std::atomic<const ResampleKernel*> gPreferred{nullptr};
+
+}  // namespace
+
+KernelList availableKernels() {
+    KernelList list{};
+    list.items[list.count++] = &kPortable;
+#if defined(JOV_RESAMPLE_HAVE_X86)
+    list.items[list.count++] = &kSse2;
+    if (cpuHasAvx2()) list.items[list.count++] = &kAvx2;
+#endif
+#if defined(JOV_RESAMPLE_HAVE_NEON)
+    if (cpuHasNeon()) list.items[list.count++] = &kNeon;
+#endif
+    return list;
+}
+
+const ResampleKernel& preferredKernel() {
+    // Every thread that finds no choice yet makes the same one; no lock needed.
+    const ResampleKernel* kernel = gPreferred.load(std::memory_order_acquire);
+    if (kernel == nullptr) {
+        const KernelList list = availableKernels();
+        kernel = list.items[list.count - 1];
+        gPreferred.store(kernel, std::memory_order_release);
+    }
+    return *kernel;
+}
+
+namespace {
+
+inline int32_t runPreferred(rate_convert_state* state, bool stereo) {
+    const ResampleKernel& kernel = preferredKernel();
+    const CoeffBank* bank = kernel.usesBank ? coeffBankFor(state->filter_step) : nullptr;
+    return stereo ? kernel.stereo(state, bank) : kernel.mono(state, bank);
+}
+
+}  // namespace
+}  // namespace resampler
+}  // namespace jov
+
 extern "C" int32_t resample_mono(rate_convert_state* state) {
-    return jov::resampler::resampleMonoPortable(state);
+    return jov::resampler::runPreferred(state, false);
 }
 
 extern "C" int32_t resample_stereo(rate_convert_state* state) {
-    return jov::resampler::resampleStereoPortable(state);
+    return jov::resampler::runPreferred(state, true);
 }

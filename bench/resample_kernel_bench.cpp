@@ -1,0 +1,177 @@
+// The resampling kernels, one frame of 128 input samples per iteration, for
+// each variant the machine runs (and a plain loop form of the same steps as
+// the baseline), on the engine's common rate pairs. Figure: time per output
+// sample per channel (counter "per_out"). rate_convert/* adds the streaming
+// layer around the preferred kernel, in 10 ms blocks.
+//
+// Instructions per output, which stay put on a noisy machine: with
+// JOV_BENCH_ITERATIONS=N every benchmark runs exactly N iterations, so that
+//   valgrind --tool=callgrind --collect-atstart=no
+//     --toggle-collect='jov::resampler::resampleMonoAvx2*'
+//     resample_kernel_bench --benchmark_filter=kernel/avx2/8000to16000_mono
+// (one command) counts N frames, plus one of the warm-up run, of that kernel.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/resampler/reference_model.h"
+#include "jov_rate_convert.h"
+#include "resampler/coeff_bank.h"
+#include "resampler/resample_kernels.h"
+
+namespace {
+
+using jov::resampler::ResampleKernel;
+
+constexpr int kL = 128;
+
+struct Task {
+    const char* name;
+    int inRate;
+    int outRate;
+    bool stereo;
+};
+
+const Task kTasks[] = {
+    {"8000to16000_mono", 8000, 16000, false},    {"16000to8000_mono", 16000, 8000, false},
+    {"48000to16000_mono", 48000, 16000, false},  {"16000to48000_mono", 16000, 48000, false},
+    {"8000to16000_stereo", 8000, 16000, true},   {"48000to16000_stereo", 48000, 16000, true},
+    {"44100to48000_stereo", 44100, 48000, true}, {"48000to44100_stereo", 48000, 44100, true},
+};
+
+// A converter state after its first frame, over random histories.
+struct KernelBench {
+    explicit KernelBench(const Task& task)
+        : histL(3 * kL), histR(3 * kL), in(kL), outL(10 * kL), outR(10 * kL) {
+        std::mt19937 rng(1);
+        rate_conv_params params{};
+        params.in_left = in.data();
+        params.out_left = outL.data();
+        params.hist_left = histL.data();
+        params.in_right = in.data();
+        params.out_right = outR.data();
+        params.hist_right = histR.data();
+        params.in_rate = task.inRate;
+        params.out_rate = task.outRate;
+        params.frame_len = kL;
+        params.first = 1;
+        params.stereo = task.stereo ? 1 : 0;
+        state = rate_convert_state{};
+        rate_conv_init(&params, &state);
+        for (auto& v : histL) v = static_cast<int16_t>(rng() % 20000 - 10000);
+        for (auto& v : histR) v = static_cast<int16_t>(rng() % 20000 - 10000);
+        state.out_gain = state.base_gain;
+    }
+    std::vector<int16_t> histL, histR, in, outL, outR;
+    rate_convert_state state;
+};
+
+// The same steps written as plain loops over explicit table indices (kept out
+// of line, so that callgrind can count it on its own).
+__attribute__((noinline)) int32_t plainLoopMono(rate_convert_state* st) {
+    int32_t n = 0;
+    do {
+        st->dst_left[n++] = jovtest::referenceOutput(st->cur_left, st->phase, st->filter_step,
+                                                     st->tap_groups, st->tap_rem, st->out_gain);
+        st->phase += st->phase_inc_frac;
+        st->in_pos = static_cast<int16_t>(st->in_pos + st->phase_inc_int);
+        st->cur_left += st->phase_inc_int;
+        if (st->phase >= (1 << 25)) {
+            st->phase -= 1 << 25;
+            ++st->in_pos;
+            ++st->cur_left;
+        }
+    } while (st->in_pos < st->frame_len);
+    st->in_pos = static_cast<int16_t>(st->in_pos - st->frame_len);
+    st->cur_left -= st->frame_len;
+    return n;
+}
+
+void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* kernel) {
+    KernelBench k(task);
+    const jov::resampler::CoeffBank* bank = kernel != nullptr && kernel->usesBank
+                                                ? jov::resampler::coeffBankFor(k.state.filter_step)
+                                                : nullptr;
+    int64_t outputs = 0;
+    for (auto _ : bs) {
+        int32_t n;
+        if (kernel == nullptr) {
+            n = plainLoopMono(&k.state);
+        } else {
+            n = task.stereo ? kernel->stereo(&k.state, bank) : kernel->mono(&k.state, bank);
+        }
+        benchmark::DoNotOptimize(k.outL.data());
+        benchmark::ClobberMemory();
+        outputs += n * (task.stereo ? 2 : 1);
+    }
+    bs.counters["per_out"] = benchmark::Counter(
+        static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The streaming call in 10 ms blocks of interleaved input, preferred kernel.
+void runStreaming(benchmark::State& bs, const Task& task) {
+    const int channels = task.stereo ? 2 : 1;
+    std::vector<int16_t> buffer(static_cast<size_t>(28 * kL));
+    rate_convert_state state{};
+    rate_convert_config config{buffer.data(),
+                               task.inRate,
+                               task.outRate,
+                               kL,
+                               static_cast<int16_t>(task.stereo ? 1 : 0),
+                               static_cast<int16_t>(task.stereo ? 1 : 0),
+                               static_cast<int16_t>(task.stereo ? 1 : 0)};
+    rate_convert_init(&config, &state);
+    const int inBlock = task.inRate / 100;
+    const int outRoom = task.outRate / 100 + kL * 10;
+    std::vector<int16_t> in(static_cast<size_t>(inBlock * channels));
+    std::vector<int16_t> out(static_cast<size_t>(outRoom * channels));
+    std::mt19937 rng(2);
+    for (auto& v : in) v = static_cast<int16_t>(rng() % 20000 - 10000);
+    int64_t outputs = 0;
+    for (auto _ : bs) {
+        rate_convert_io io{in.data(), out.data(), in.data() + 1, out.data() + 1, inBlock, outRoom};
+        outputs += rate_convert(&io, &state, 2048) * channels;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    bs.counters["per_out"] = benchmark::Counter(
+        static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void registerAll() {
+    const char* fixed = std::getenv("JOV_BENCH_ITERATIONS");
+    const benchmark::IterationCount iterations = fixed != nullptr ? std::atoll(fixed) : 0;
+    auto add = [iterations](benchmark::internal::Benchmark* b) {
+        if (iterations > 0) b->Iterations(iterations);
+    };
+    const jov::resampler::KernelList list = jov::resampler::availableKernels();
+    for (const Task& task : kTasks) {
+        if (!task.stereo) {
+            add(benchmark::RegisterBenchmark(
+                (std::string("kernel/plain_loop/") + task.name).c_str(), runKernel, task, nullptr));
+        }
+        for (int i = 0; i < list.count; ++i) {
+            const ResampleKernel* kernel = list.items[i];
+            add(benchmark::RegisterBenchmark(
+                (std::string("kernel/") + kernel->name + "/" + task.name).c_str(), runKernel, task,
+                kernel));
+        }
+        add(benchmark::RegisterBenchmark((std::string("rate_convert/") + task.name).c_str(),
+                                         runStreaming, task));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

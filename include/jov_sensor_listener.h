@@ -1,0 +1,85 @@
+// Proximity sensor listener of the speaker helper.
+//
+// A JshSensorListener watches the proximity sensor for one period of sensor
+// use and reports to a ProximityCallback, from a thread of its own: once when
+// the proximity state first becomes known (PROXIMITY_FIRST_STATE), and once
+// more, finally, when it judges the situation clear (PROXIMITY_ALL_CLEAR): the
+// object is far, or the state has stayed unchanged for `idleLimit` quiet
+// one-second polls.
+//
+// Ownership: make it with new and keep a plain pointer. While its thread runs,
+// the thread holds the only strong reference, and the listener is destroyed
+// on that thread when it ends: after disableSensor() (within about one poll)
+// or after the all-clear report. The owner forgets its pointer when it calls
+// disableSensor(), and must do so at the latest when the all-clear report
+// comes (from within the report is fine). If the thread could not be run,
+// the listener holds itself and disableSensor() disposes of it. If
+// enableSensor() fails, nothing holds it and the owner deletes it (plain
+// delete is safe: no reference to it was ever counted).
+//
+// Locking: the listener's lock is taken after any lock its owner holds while
+// calling it; reports are made without it, so a report may call
+// disableSensor() on the same listener.
+#ifndef JOV_SENSOR_LISTENER_H
+#define JOV_SENSOR_LISTENER_H
+
+#include <utils/Mutex.h>
+#include <utils/StrongPointer.h>
+#include <utils/Thread.h>
+
+#include "jov_export.h"
+#include "jov_proximity_callback.h"
+
+namespace android {
+class Looper;
+class SensorEventQueue;
+}  // namespace android
+
+class JOV_EXPORT JshSensorListener : public android::Thread {
+public:
+    JshSensorListener();
+    ~JshSensorListener() override;
+
+    // Enables the default proximity sensor and starts the listener's thread
+    // ("audio_sensors_thread"), reporting to `callback`. Returns 0, also when
+    // already enabled, and also when the thread could not be run (then no
+    // reports come); -19 (NO_INIT) when there is no proximity sensor or no
+    // event queue could be made.
+    int enableSensor(ProximityCallback* callback, int idleLimit);
+
+    // Disables the sensor and asks the thread to end; never waits for it.
+    // Does nothing unless enabled. The listener may be gone once it returns.
+    void disableSensor();
+
+    // Records one proximity distance (centimetres; 100 is the far reading,
+    // [0, 100) near, anything outside [0, 100] unknown). Only while enabled.
+    void handleProximity(float distance);
+
+    // Looper callback for the event queue's descriptor; `data` is the listener.
+    // Returns 1 so that the descriptor stays registered.
+    static int sensorEventCallback(int fd, int events, void* data);
+
+    // The thread's body, run by android::Thread on the listener's thread:
+    // polls the looper once a second until the listener has finished, then
+    // returns false, which ends the thread.
+    bool threadLoop() override;
+
+private:
+    JshSensorListener(const JshSensorListener&) = delete;
+    JshSensorListener& operator=(const JshSensorListener&) = delete;
+
+    android::sp<android::SensorEventQueue> mSensorEventQueue;
+    ProximityCallback* mCallback;  // not owned
+    android::sp<android::Looper> mLooper;
+    android::Mutex mLock;  // guards mEnabled, mState, mPrevState
+    int mIdleLimit;
+    int mIdleCount;  // the listener's thread only
+    bool mEnabled;
+    int mState;
+    int mPrevState;  // mState before the latest event
+    // Set only while enabled without a running thread: the reference that
+    // keeps the listener alive until disableSensor() disposes of it.
+    android::sp<JshSensorListener> mSelfWithoutThread;
+};
+
+#endif  // JOV_SENSOR_LISTENER_H

@@ -1,0 +1,64 @@
+// Coefficient banks: interp_filt rearranged per filter step so that the taps of
+// one output lie contiguous, which is what lets a vector kernel load them.
+//
+// The taps of an output start at a table offset r (0 <= r <= s for step s):
+// (s * a) >> 9 for a 9-bit phase a, or s itself at phase 0, and take
+// h[r + k * s] for k = 0 .. T-1. Row r of the bank for step s holds exactly
+// these T values followed by zeros up to the row width, a multiple of 8; the
+// s + 1 rows together are the table read once, transposed.
+//
+// Banks live in a bounded static arena and are built on first request, without
+// locks: the first caller builds, concurrent callers get no bank meanwhile (and
+// use the gather path), and once the arena is full further steps get none.
+#ifndef JOV_RESAMPLER_COEFF_BANK_H
+#define JOV_RESAMPLER_COEFF_BANK_H
+
+#include <stdint.h>
+
+namespace jov {
+namespace resampler {
+
+// Filter steps that kernels with banks serve; others take the portable kernel.
+constexpr int32_t kMinBankStep = 40;
+constexpr int32_t kMaxBankStep = 511;
+// Widest row: 5121 / 40 taps, rounded up to a multiple of 8.
+constexpr int32_t kMaxTapWidth = 128;
+
+struct CoeffBank {
+    int32_t step;         // s
+    int32_t taps;         // T = 5121 / s
+    int32_t width;        // T rounded up to a multiple of 8
+    const int16_t* rows;  // (s + 1) rows of width entries
+
+    const int16_t* row(int32_t offset) const { return rows + offset * width; }
+};
+
+// Taps per side of step s, and the row width of its bank.
+inline int32_t tapsForStep(int32_t step) { return 5121 / step; }
+inline int32_t widthForTaps(int32_t taps) { return (taps + 7) & ~7; }
+
+// Entries a bank of step s needs: (s + 1) rows of its width.
+inline int32_t bankEntries(int32_t step) { return (step + 1) * widthForTaps(tapsForStep(step)); }
+
+// Builds the bank of a step in [kMinBankStep, kMaxBankStep] into `storage`
+// (bankEntries(step) entries), which the returned bank refers to.
+CoeffBank buildCoeffBank(int32_t step, int16_t* storage);
+
+// The shared bank of a step in [kMinBankStep, kMaxBankStep], or null when there is
+// none (step out of range, bank being built by another thread, arena full).
+// Never blocks and never allocates.
+const CoeffBank* coeffBankFor(int32_t step);
+
+// Test seam: forgets every shared bank and empties the arena. Only while no
+// kernel runs and no bank pointer is held.
+void resetCoeffBanksForTest();
+
+// Fills out[0 .. width) with the row of table offset r for step s, read from
+// `table` (interp_filt for every bank): the gather path of a step without one.
+void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t width, int32_t offset,
+                    int16_t* out);
+
+}  // namespace resampler
+}  // namespace jov
+
+#endif  // JOV_RESAMPLER_COEFF_BANK_H

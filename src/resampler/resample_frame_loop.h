@@ -1,0 +1,259 @@
+// The frame loop the vector kernels share: output positions, phase advance,
+// coefficient rows (from the step's bank, or gathered when it has none),
+// scaling and saturation. The ISA-specific part, a Dot class, sums groups of
+// 8 taps per side into accumulator lanes, each group's 16-product partial
+// sum shifted right by 3 on its own:
+//
+//   using Acc = ...;                  lanes of shifted partial sums
+//   static Acc zero();
+//   static int32_t total(Acc);        the sum of the lanes
+//   template <int N> static Acc add(Acc, back, fwd, cb, cf, g);
+//       adds groups g .. g+N-1 (N = 1 to 4): group j takes the backward
+//       samples back[-8j-7 .. -8j] with cb[8j .. 8j+7] (back[-i] pairs with
+//       cb[i]) and the forward samples fwd[8j .. 8j+7] with cf[8j .. 8j+7];
+//   template <int N> static void add2(Acc&, Acc&, backL, fwdL, backR, fwdR,
+//                                      cb, cf, g);   the same for two channels.
+//
+// Include this file after the ISA's target pragma, in one file per ISA: all
+// of it has internal linkage, so each ISA gets its own copy compiled for it.
+#ifndef JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+#define JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+
+#include <stdint.h>
+
+#include "jov_rate_convert.h"
+#include "resampler/coeff_bank.h"
+#include "resampler/resample_portable.h"
+
+namespace jov {
+namespace resampler {
+namespace {
+
+constexpr int32_t kLoopPhaseOne = 1 << 25;
+
+inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
+    const int64_t y = (static_cast<int64_t>(acc) * gain) >> 24;
+    if (y > 32767) return 32767;
+    if (y < -32768) return -32768;
+    return static_cast<int16_t>(y);
+}
+
+// States the vector path serves: a step with a bank layout, the tap counts of
+// that step, and phases on the 2^25 grid. Anything else goes to the portable
+// kernel, which then computes what it always would.
+inline bool vectorPathServes(const rate_convert_state* st) {
+    const int32_t s = st->filter_step;
+    if (s < kMinBankStep || s > kMaxBankStep) return false;
+    if (st->tap_groups < 0 || st->tap_rem < 0 || st->tap_rem > 7) return false;
+    if (8 * st->tap_groups + st->tap_rem != tapsForStep(s)) return false;
+    if (st->phase < 0 || st->phase >= kLoopPhaseOne) return false;
+    if (st->phase_inc_frac < 0 || st->phase_inc_frac >= kLoopPhaseOne) return false;
+    return st->phase_inc_int >= 0;
+}
+
+// The remainder taps of one side pair, summed one by one.
+inline int32_t remainderSum(const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                            const int16_t* cf, int32_t first, int32_t count) {
+    int32_t sum = 0;
+    for (int32_t k = first; k < first + count; ++k) sum += back[-k] * cb[k] + fwd[k] * cf[k];
+    return sum;
+}
+
+// Sums `groups` groups in chunks of 4; kGroups > 0 fixes the count at compile
+// time (the common steps), 0 takes it from `groups`.
+template <class Dot, int kGroups>
+inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                             const int16_t* cf, int32_t groups) {
+    typename Dot::Acc acc = Dot::zero();
+    const int32_t count = kGroups > 0 ? kGroups : groups;
+    int32_t g = 0;
+    for (; g + 4 <= count; g += 4) acc = Dot::template add<4>(acc, back, fwd, cb, cf, g);
+    switch (count - g) {
+        case 3:
+            acc = Dot::template add<3>(acc, back, fwd, cb, cf, g);
+            break;
+        case 2:
+            acc = Dot::template add<2>(acc, back, fwd, cb, cf, g);
+            break;
+        case 1:
+            acc = Dot::template add<1>(acc, back, fwd, cb, cf, g);
+            break;
+        default:
+            break;
+    }
+    return Dot::total(acc);
+}
+
+template <class Dot, int kGroups>
+inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
+                            const int16_t* fwdR, const int16_t* cb, const int16_t* cf,
+                            int32_t groups, int32_t* accL, int32_t* accR) {
+    typename Dot::Acc l = Dot::zero();
+    typename Dot::Acc r = Dot::zero();
+    const int32_t count = kGroups > 0 ? kGroups : groups;
+    int32_t g = 0;
+    for (; g + 4 <= count; g += 4) Dot::template add2<4>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+    switch (count - g) {
+        case 3:
+            Dot::template add2<3>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        case 2:
+            Dot::template add2<2>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        case 1:
+            Dot::template add2<1>(l, r, backL, fwdL, backR, fwdR, cb, cf, g);
+            break;
+        default:
+            break;
+    }
+    *accL = Dot::total(l);
+    *accR = Dot::total(r);
+}
+
+// One frame. kBank: coefficient rows from `bank` (else gathered per output);
+// kGroups: the vector group count when fixed at compile time (else 0 and
+// `vecGroups`); kScalarRem: remainder taps that are summed one by one.
+template <int kChannels, class Dot, bool kBank, int kGroups, bool kScalarRem>
+int32_t frameLoop(rate_convert_state* st, const CoeffBank* bank, int32_t vecGroups,
+                  int32_t scalarRem) {
+    const int16_t* const table = st->coeffs;
+    const int32_t centreCoeff = table[0];
+    const int32_t s = st->filter_step;
+    const int32_t groups = st->tap_groups;
+    const int32_t taps = 8 * groups + st->tap_rem;
+    const int32_t width = widthForTaps(taps);
+    const int32_t L = st->frame_len;
+    const int32_t incFrac = st->phase_inc_frac;
+    const int32_t incInt = st->phase_inc_int;
+    const int32_t gain = st->out_gain;
+    const int16_t* const rows = kBank ? bank->rows : nullptr;
+
+    alignas(32) int16_t gatheredB[kBank ? 1 : kMaxTapWidth];
+    alignas(32) int16_t gatheredF[kBank ? 1 : kMaxTapWidth];
+
+    int32_t phase = st->phase;
+    int32_t inPos = st->in_pos;
+    const int16_t* curL = st->cur_left;
+    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
+    int16_t* const dstL = st->dst_left;
+    int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
+
+    int32_t n = 0;
+    do {
+        // Table offsets of the backward and forward taps, and where the
+        // backward taps start: at phase 0 the output falls on x[n] itself,
+        // which is the centre term, and the backward taps begin at x[n-1].
+        int32_t rowB = s;
+        int32_t rowF = s;
+        int32_t backAt = -1;
+        if (phase != 0) {
+            rowB = (s * (phase >> 16)) >> 9;
+            rowF = (s * ((kLoopPhaseOne - phase) >> 16)) >> 9;
+            backAt = 0;
+        }
+        const int16_t* cb;
+        const int16_t* cf;
+        if (kBank) {
+            cb = rows + rowB * width;
+            cf = rows + rowF * width;
+        } else {
+            gatherCoeffRow(table, s, taps, width, rowB, gatheredB);
+            cb = gatheredB;
+            if (rowF == rowB) {
+                cf = gatheredB;
+            } else {
+                gatherCoeffRow(table, s, taps, width, rowF, gatheredF);
+                cf = gatheredF;
+            }
+        }
+
+        if (kChannels == 2) {
+            int32_t accL;
+            int32_t accR;
+            groupSumsStereo<Dot, kGroups>(curL + backAt, curL + 1, curR + backAt, curR + 1, cb, cf,
+                                          vecGroups, &accL, &accR);
+            if (kScalarRem) {
+                accL += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
+                accR += remainderSum(curR + backAt, curR + 1, cb, cf, 8 * groups, scalarRem) >> 3;
+            }
+            if (phase == 0) {
+                accL += (curL[0] * centreCoeff) >> 3;
+                accR += (curR[0] * centreCoeff) >> 3;
+            }
+            dstL[n] = scaleAndSaturate(accL, gain);
+            dstR[n] = scaleAndSaturate(accR, gain);
+        } else {
+            int32_t acc = groupSumsMono<Dot, kGroups>(curL + backAt, curL + 1, cb, cf, vecGroups);
+            if (kScalarRem) {
+                acc += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
+            }
+            if (phase == 0) acc += (curL[0] * centreCoeff) >> 3;
+            dstL[n] = scaleAndSaturate(acc, gain);
+        }
+        ++n;
+
+        phase += incFrac;
+        inPos += incInt;
+        curL += incInt;
+        if (kChannels == 2) curR += incInt;
+        if (phase >= kLoopPhaseOne) {
+            phase -= kLoopPhaseOne;
+            ++inPos;
+            ++curL;
+            if (kChannels == 2) ++curR;
+        }
+    } while (inPos < L);
+
+    // The history moves left by one frame before the next frame.
+    st->phase = phase;
+    st->in_pos = static_cast<int16_t>(inPos - L);
+    st->cur_left = const_cast<int16_t*>(curL - L);
+    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
+    return n;
+}
+
+template <int kChannels, class Dot>
+int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
+    if (!vectorPathServes(st)) {
+        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+    }
+    // The remainder taps can be summed as one more group of 8 with zero
+    // coefficients when the 8 samples on each side stay inside the 3L history
+    // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
+    const int32_t groups = st->tap_groups;
+    const int32_t rem = st->tap_rem;
+    const bool padRem = rem != 0 && 8 * (groups + 1) <= st->frame_len;
+    const int32_t vecGroups = groups + (padRem ? 1 : 0);
+    const int32_t scalarRem = padRem ? 0 : rem;
+    // Banks are built from interp_filt for their own step; anything else
+    // gathers from the state's table.
+    const bool useBank =
+        bank != nullptr && bank->step == st->filter_step && st->coeffs == interp_filt;
+    if (!useBank) {
+        return scalarRem != 0
+                   ? frameLoop<kChannels, Dot, false, 0, true>(st, bank, vecGroups, scalarRem)
+                   : frameLoop<kChannels, Dot, false, 0, false>(st, bank, vecGroups, 0);
+    }
+    if (scalarRem != 0)
+        return frameLoop<kChannels, Dot, true, 0, true>(st, bank, vecGroups, scalarRem);
+    // Fixed group counts for the common steps: 461, 423 and 307 (2 groups
+    // with the remainder), 230 (3), 154 (5), 77 (9).
+    switch (vecGroups) {
+        case 2:
+            return frameLoop<kChannels, Dot, true, 2, false>(st, bank, vecGroups, 0);
+        case 3:
+            return frameLoop<kChannels, Dot, true, 3, false>(st, bank, vecGroups, 0);
+        case 5:
+            return frameLoop<kChannels, Dot, true, 5, false>(st, bank, vecGroups, 0);
+        case 9:
+            return frameLoop<kChannels, Dot, true, 9, false>(st, bank, vecGroups, 0);
+        default:
+            return frameLoop<kChannels, Dot, true, 0, false>(st, bank, vecGroups, 0);
+    }
+}
+
+}  // namespace
+}  // namespace resampler
+}  // namespace jov
+
+#endif  // JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H

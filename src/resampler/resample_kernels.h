@@ -1,0 +1,55 @@
+// The resampling kernel variants of this build: the portable one, and vector
+// kernels for the ISA the library is built for. Every variant computes
+// exactly what the portable kernel computes; the exported resample_mono and
+// resample_stereo run the preferred one for the CPU they run on.
+#ifndef JOV_RESAMPLER_RESAMPLE_KERNELS_H
+#define JOV_RESAMPLER_RESAMPLE_KERNELS_H
+
+#include <stdint.h>
+
+#include "jov_rate_convert.h"
+#include "resampler/coeff_bank.h"
+
+namespace jov {
+namespace resampler {
+
+// A kernel takes the bank of the state's filter step, or null to gather the
+// coefficients per output; a bank of another step is ignored.
+using KernelFn = int32_t (*)(rate_convert_state* state, const CoeffBank* bank);
+
+struct ResampleKernel {
+    const char* name;
+    KernelFn mono;
+    KernelFn stereo;
+    bool usesBank;
+};
+
+// The variants this build has that the running CPU can execute: the portable
+// one first, the preferred one last.
+struct KernelList {
+    const ResampleKernel* items[4];
+    int count;
+};
+KernelList availableKernels();
+
+// The variant resample_mono and resample_stereo run, chosen on first use.
+const ResampleKernel& preferredKernel();
+
+#if defined(__x86_64__)
+#define JOV_RESAMPLE_HAVE_X86 1
+int32_t resampleMonoSse2(rate_convert_state* state, const CoeffBank* bank);
+int32_t resampleStereoSse2(rate_convert_state* state, const CoeffBank* bank);
+int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank);
+int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
+#endif
+
+#if defined(__arm__) && !defined(__SOFTFP__)
+#define JOV_RESAMPLE_HAVE_NEON 1
+int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank);
+int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank);
+#endif
+
+}  // namespace resampler
+}  // namespace jov
+
+#endif  // JOV_RESAMPLER_RESAMPLE_KERNELS_H

@@ -1,0 +1,106 @@
+// NEON resampling kernels for 32-bit ARM. Debian's armhf baseline has no
+// NEON, so this file is compiled for it by pragma and runs only where the CPU
+// reports it. Per group, four widening multiply-accumulates (backward samples
+// reversed) give 4 lanes that sum to the group's partial sum; groups reduce in
+// pairs, so that each partial sum is shifted separately.
+// Every header outside this file comes before the target pragma, so that only
+// this file's own code is compiled for the ISA.
+#include "resampler/resample_kernels.h"
+#include "resampler/resample_portable.h"
+
+#if defined(JOV_RESAMPLE_HAVE_NEON)
+
+#pragma GCC push_options
+#pragma GCC target("fpu=neon")
+
+#include <arm_neon.h>
+
+#include "resampler/resample_frame_loop.h"
+
+namespace jov {
+namespace resampler {
+namespace {
+
+// The 16 products of group g, summed into 4 lanes.
+inline int32x4_t groupProducts(const int16_t* back, const int16_t* fwd, int16x8_t hb, int16x8_t hf,
+                               int32_t g) {
+    // Reversed within each half: the high half holds back[-8g .. -8g-3], the
+    // low half back[-8g-4 .. -8g-7].
+    const int16x8_t xb = vrev64q_s16(vld1q_s16(back - 8 * g - 7));
+    const int16x8_t xf = vld1q_s16(fwd + 8 * g);
+    int32x4_t p = vmull_s16(vget_high_s16(xb), vget_low_s16(hb));
+    p = vmlal_s16(p, vget_low_s16(xb), vget_high_s16(hb));
+    p = vmlal_s16(p, vget_low_s16(xf), vget_low_s16(hf));
+    return vmlal_s16(p, vget_high_s16(xf), vget_high_s16(hf));
+}
+
+// The partial sums of two groups, each shifted by 3.
+inline int32x2_t shiftedPartials(int32x4_t p0, int32x4_t p1) {
+    const int32x2_t a = vadd_s32(vget_low_s32(p0), vget_high_s32(p0));
+    const int32x2_t b = vadd_s32(vget_low_s32(p1), vget_high_s32(p1));
+    return vshr_n_s32(vpadd_s32(a, b), 3);
+}
+
+inline int32_t laneSum(int32x2_t v) { return vget_lane_s32(vpadd_s32(v, v), 0); }
+
+struct NeonDot {
+    using Acc = int32x2_t;
+
+    static Acc zero() { return vdup_n_s32(0); }
+    static int32_t total(Acc acc) { return laneSum(acc); }
+
+    template <int N>
+    static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
+                   const int16_t* cf, int32_t g) {
+        for (int j = 0; j < N; j += 2) {
+            const int32_t a = g + j;
+            const int32x4_t p0 =
+                groupProducts(back, fwd, vld1q_s16(cb + 8 * a), vld1q_s16(cf + 8 * a), a);
+            const int32x4_t p1 = j + 1 < N ? groupProducts(back, fwd, vld1q_s16(cb + 8 * a + 8),
+                                                           vld1q_s16(cf + 8 * a + 8), a + 1)
+                                           : vdupq_n_s32(0);
+            acc = vadd_s32(acc, shiftedPartials(p0, p1));
+        }
+        return acc;
+    }
+
+    template <int N>
+    static void add2(Acc& accL, Acc& accR, const int16_t* backL, const int16_t* fwdL,
+                     const int16_t* backR, const int16_t* fwdR, const int16_t* cb,
+                     const int16_t* cf, int32_t g) {
+        for (int j = 0; j < N; j += 2) {
+            const int32_t a = g + j;
+            const int16x8_t hb0 = vld1q_s16(cb + 8 * a);
+            const int16x8_t hf0 = vld1q_s16(cf + 8 * a);
+            const int32x4_t l0 = groupProducts(backL, fwdL, hb0, hf0, a);
+            const int32x4_t r0 = groupProducts(backR, fwdR, hb0, hf0, a);
+            int32x4_t l1 = vdupq_n_s32(0);
+            int32x4_t r1 = vdupq_n_s32(0);
+            if (j + 1 < N) {
+                const int16x8_t hb1 = vld1q_s16(cb + 8 * a + 8);
+                const int16x8_t hf1 = vld1q_s16(cf + 8 * a + 8);
+                l1 = groupProducts(backL, fwdL, hb1, hf1, a + 1);
+                r1 = groupProducts(backR, fwdR, hb1, hf1, a + 1);
+            }
+            accL = vadd_s32(accL, shiftedPartials(l0, l1));
+            accR = vadd_s32(accR, shiftedPartials(r0, r1));
+        }
+    }
+};
+
+}  // namespace
+
+int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank) {
+    return resampleFrameVector<1, NeonDot>(state, bank);
+}
+
+int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
+    return resampleFrameVector<2, NeonDot>(state, bank);
+}
+
+}  // namespace resampler
+}  // namespace jov
+
+#pragma GCC pop_options
+
+#endif  // JOV_RESAMPLE_HAVE_NEON

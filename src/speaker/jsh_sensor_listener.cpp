@@ -1,0 +1,202 @@
+#include "jov_sensor_listener.h"
+
+#include <android/sensor.h>
+#include <sensor/Sensor.h>
+#include <sensor/SensorEventQueue.h>
+#include <sensor/SensorManager.h>
+#include <string.h>
+#include <utils/Errors.h>
+#include <utils/Looper.h>
+#include <utils/ThreadDefs.h>
+
+#include "common/jov_log.h"
+#include "common/pacing.h"
+
+using android::Looper;
+using android::Mutex;
+using android::SensorManager;
+using android::sp;
+
+namespace {
+
+const char* const kTag = "JovSpeakerHelperProximity";
+
+const char* const kMsgNoSensor = "Unable to find proximity sensor";
+const char* const kMsgNoQueue = "createEventQueue returned NULL";
+const char* const kMsgRunFailed = "could not run audio_sensors_thread";
+const char* const kMsgAlreadyRunning = "invalid operation, thread already running?";
+const char* const kMsgReadFailed = "failed to read events: %s";
+const char* const kMsgOutOfRange = "Error: distance out of range [0,100]";
+const char* const kMsgAllClear = "proximity callback triggered";
+const char* const kMsgLooperError = "Threadloop - Error in proximity sensor";
+
+const char* const kThreadName = "audio_sensors_thread";
+
+constexpr int kEventsPerRead = 8;
+constexpr int kPollMs = 1000;
+constexpr int64_t kEventRateNs = 20000000;  // 20 ms
+constexpr float kFarDistance = 100.0f;      // the far reading; also the top of the range
+
+SensorManager& sensorManager() { return android::Singleton<SensorManager>::getInstance(); }
+
+}  // namespace
+
+JshSensorListener::JshSensorListener()
+    : android::Thread(false /* canCallJava */),
+      mCallback(nullptr),
+      mIdleLimit(0),
+      mIdleCount(0),
+      mEnabled(false),
+      mState(PROXIMITY_UNKNOWN),
+      mPrevState(PROXIMITY_UNKNOWN) {
+    // The owner deletes a listener whose enableSensor() failed, one that no
+    // reference ever counted. libutils' RefBase frees its reference record on
+    // such a delete only for an object of weak lifetime. Once referenced, the
+    // listener still goes when its last reference goes: nothing holds a weak
+    // one but the thread, alongside its strong one.
+    extendObjectLifetime(OBJECT_LIFETIME_WEAK);
+}
+
+JshSensorListener::~JshSensorListener() {
+    // The exit that disableSensor() requests under mLock can let the thread
+    // end, and drop the last reference, before disableSensor() has released
+    // mLock: wait for it to do so before the lock goes.
+    { Mutex::Autolock lock(mLock); }
+    if (mLooper != nullptr) {
+        mLooper->wake();
+        mLooper->removeFd(mSensorEventQueue->getFd());
+        mLooper.clear();
+    }
+    // Returns at once when the thread is not running, which is the case
+    // whenever the last reference is dropped: the running thread holds one.
+    requestExitAndWait();
+}
+
+int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) {
+    SensorManager& manager = sensorManager();
+    // Declared before the lock so that it is dropped after the lock is
+    // released: if this were the last reference, the listener goes last.
+    sp<JshSensorListener> self;
+    Mutex::Autolock lock(mLock);
+    if (mEnabled) return 0;
+
+    android::Sensor const* sensor = manager.getDefaultSensor(ASENSOR_TYPE_PROXIMITY);
+    if (sensor == nullptr) {
+        JOV_LOGE(kTag, "%s", kMsgNoSensor);
+        return android::NO_INIT;
+    }
+    mSensorEventQueue = manager.createEventQueue();
+    if (mSensorEventQueue == nullptr) {
+        JOV_LOGE(kTag, "%s", kMsgNoQueue);
+        return android::NO_INIT;
+    }
+
+    mLooper = new Looper(false /* callbacks required */);
+    mLooper->addFd(mSensorEventQueue->getFd(), 0, Looper::EVENT_INPUT, sensorEventCallback, this);
+    mCallback = callback;
+    mIdleLimit = idleLimit;
+
+    // A strong reference across run(): when Thread::run() fails it drops the
+    // reference it took for the thread, which would otherwise destroy the
+    // listener in the middle of this call. Without a thread nothing else
+    // will ever hold the listener, so it keeps that reference until
+    // disableSensor() disposes of it.
+    self = this;
+    const android::status_t status = run(kThreadName, android::PRIORITY_URGENT_AUDIO, 0);
+    if (status != android::OK) {
+        JOV_LOGE(kTag, "%s", kMsgRunFailed);
+        if (status == android::INVALID_OPERATION) JOV_LOGD(kTag, "%s", kMsgAlreadyRunning);
+        mSelfWithoutThread = self;
+    }
+
+    mSensorEventQueue->enableSensor(sensor);
+    mSensorEventQueue->setEventRate(sensor, kEventRateNs);
+    mEnabled = true;
+    return 0;
+}
+
+void JshSensorListener::disableSensor() {
+    SensorManager& manager = sensorManager();
+    // Dropped after the lock is released; may destroy this listener.
+    sp<JshSensorListener> disposeAfterUnlock;
+    Mutex::Autolock lock(mLock);
+    if (!mEnabled) return;
+    mSensorEventQueue->disableSensor(manager.getDefaultSensor(ASENSOR_TYPE_PROXIMITY));
+    mState = PROXIMITY_UNKNOWN;
+    mEnabled = false;
+    if (isRunning()) requestExit();
+    disposeAfterUnlock = mSelfWithoutThread;
+    mSelfWithoutThread.clear();
+}
+
+void JshSensorListener::handleProximity(float distance) {
+    Mutex::Autolock lock(mLock);
+    if (!mEnabled) return;
+    mPrevState = mState;
+    if (distance < 0.0f || distance > kFarDistance) {
+        JOV_LOGE(kTag, "%s", kMsgOutOfRange);
+        mState = PROXIMITY_UNKNOWN;
+    } else if (distance < kFarDistance) {
+        mState = PROXIMITY_NEAR;
+    } else {
+        // The far reading, and also a NaN, which fails every comparison.
+        mState = PROXIMITY_FAR;
+    }
+}
+
+int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* data) {
+    JshSensorListener* const listener = static_cast<JshSensorListener*>(data);
+    ASensorEvent events[kEventsPerRead];
+    ssize_t n;
+    while ((n = listener->mSensorEventQueue->read(events, kEventsPerRead)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            // data[0] of a proximity event is the distance.
+            if (events[i].type == ASENSOR_TYPE_PROXIMITY) {
+                listener->handleProximity(events[i].data[0]);
+            }
+        }
+    }
+    if (n < 0 && n != android::WOULD_BLOCK) {
+        JOV_LOGD(kTag, kMsgReadFailed, strerror(static_cast<int>(-n)));
+    }
+    return 1;
+}
+
+bool JshSensorListener::threadLoop() {
+    while (!exitPending()) {
+        const int r = mLooper->pollOnce(jov::pacedMs(kPollMs));
+
+        // The owner's disableSensor() writes these on its own thread.
+        bool enabled;
+        int state;
+        int prevState;
+        {
+            Mutex::Autolock lock(mLock);
+            enabled = mEnabled;
+            state = mState;
+            prevState = mPrevState;
+        }
+        // Once disabled the owner has forgotten this listener and may have
+        // made a new one: a late report would steer the new one's ramp.
+        if (!enabled) return false;
+
+        if (r == Looper::POLL_TIMEOUT) {
+            if (state == PROXIMITY_FAR || mIdleCount == mIdleLimit) {
+                JOV_LOGD(kTag, "%s", kMsgAllClear);
+                mIdleCount = 0;
+                mCallback->onProximityCallback(state | PROXIMITY_ALL_CLEAR);
+                return false;
+            }
+            mIdleCount = state == PROXIMITY_NEAR ? mIdleCount + 1 : 0;
+        } else if (r == Looper::POLL_ERROR) {
+            JOV_LOGD(kTag, "%s", kMsgLooperError);
+            ++mIdleCount;
+        } else {
+            mIdleCount = 0;
+            if (prevState == PROXIMITY_UNKNOWN && state != PROXIMITY_UNKNOWN) {
+                mCallback->onProximityCallback(state | PROXIMITY_FIRST_STATE);
+            }
+        }
+    }
+    return false;
+}

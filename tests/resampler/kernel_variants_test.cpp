@@ -1,0 +1,410 @@
+// Every vector kernel variant of the build against the portable kernel: same
+// outputs, same count, same state afterwards, nothing written beyond the
+// outputs, with and without a coefficient bank; and the banks themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resampler/coeff_bank.h"
+#include "resampler/reference_model.h"
+#include "resampler/resample_kernels.h"
+#include "resampler/resample_portable.h"
+
+namespace {
+
+using jov::resampler::availableKernels;
+using jov::resampler::bankEntries;
+using jov::resampler::buildCoeffBank;
+using jov::resampler::CoeffBank;
+using jov::resampler::coeffBankFor;
+using jov::resampler::KernelList;
+using jov::resampler::preferredKernel;
+using jov::resampler::ResampleKernel;
+
+constexpr int kSentinel = 0x5A5A;
+constexpr int32_t kPhaseOne = 1 << 25;
+
+// One frame ready for a kernel: history windows of exactly 3L samples, output
+// buffers of exactly 10L filled with a sentinel.
+struct Frame {
+    Frame(int frameLen, int32_t step)
+        : L(frameLen),
+          histL(3 * frameLen),
+          histR(3 * frameLen),
+          outL(10 * frameLen, kSentinel),
+          outR(10 * frameLen, kSentinel) {
+        state = rate_convert_state{};
+        state.coeffs = interp_filt;
+        state.filter_step = step;
+        const int taps = 5121 / step;
+        state.tap_groups = static_cast<int16_t>(taps / 8);
+        state.tap_rem = static_cast<int16_t>(taps % 8);
+        state.frame_len = static_cast<int16_t>(frameLen);
+        state.hist_left = histL.data();
+        state.hist_right = histR.data();
+        state.dst_left = outL.data();
+        state.dst_right = outR.data();
+    }
+
+    // Places cur at in_pos in the current frame, as the previous frame left it.
+    void startAt(int16_t inPos, int32_t phase) {
+        state.in_pos = inPos;
+        state.phase = phase;
+        state.cur_left = histL.data() + L + inPos;
+        state.cur_right = histR.data() + L + inPos;
+    }
+
+    int L;
+    std::vector<int16_t> histL, histR, outL, outR;
+    rate_convert_state state;
+};
+
+// Random advance with at most 8 outputs per input sample (a frame's output
+// then fits 10L), random start, gain and history.
+Frame randomFrame(std::mt19937& rng, int frameLen, int32_t step) {
+    Frame f(frameLen, step);
+    std::uniform_int_distribution<int32_t> frac(0, kPhaseOne - 1);
+    const int16_t incInt = static_cast<int16_t>(step < 230 ? 1 + rng() % 6 : rng() % 2);
+    f.state.phase_inc_int = incInt;
+    f.state.phase_inc_frac =
+        incInt == 0 ? (1 << 22) + frac(rng) % (kPhaseOne - (1 << 22)) : frac(rng);
+    f.state.out_gain = static_cast<int16_t>(rng());
+    for (auto& v : f.histL) v = static_cast<int16_t>(rng());
+    for (auto& v : f.histR) v = static_cast<int16_t>(rng());
+    // Some outputs on the grid points that take the centre term.
+    const int32_t phase = rng() % 4 == 0 ? 0 : frac(rng);
+    f.startAt(static_cast<int16_t>(rng() % (incInt + 1)), phase);
+    return f;
+}
+
+// Runs the variant on a copy of the frame and the portable kernel on another,
+// and compares everything the kernels may write.
+void expectSameAsPortable(const ResampleKernel& kernel, const Frame& frame, bool stereo,
+                          const CoeffBank* bank) {
+    Frame portable = frame;
+    Frame variant = frame;
+    // The copies own their buffers: point the states at them.
+    for (Frame* f : {&portable, &variant}) {
+        f->state.hist_left = f->histL.data();
+        f->state.hist_right = f->histR.data();
+        f->state.cur_left = f->histL.data() + (frame.state.cur_left - frame.histL.data());
+        f->state.cur_right = f->histR.data() + (frame.state.cur_right - frame.histR.data());
+        f->state.dst_left = f->outL.data();
+        f->state.dst_right = f->outR.data();
+    }
+    const int32_t expected = stereo ? jov::resampler::resampleStereoPortable(&portable.state)
+                                    : jov::resampler::resampleMonoPortable(&portable.state);
+    const int32_t got =
+        stereo ? kernel.stereo(&variant.state, bank) : kernel.mono(&variant.state, bank);
+    ASSERT_EQ(got, expected);
+    ASSERT_EQ(variant.outL, portable.outL);
+    ASSERT_EQ(variant.outR, portable.outR);
+    EXPECT_EQ(variant.state.phase, portable.state.phase);
+    EXPECT_EQ(variant.state.in_pos, portable.state.in_pos);
+    EXPECT_EQ(variant.state.cur_left - variant.histL.data(),
+              portable.state.cur_left - portable.histL.data());
+    if (stereo) {
+        EXPECT_EQ(variant.state.cur_right - variant.histR.data(),
+                  portable.state.cur_right - portable.histR.data());
+    }
+    EXPECT_EQ(variant.histL, frame.histL);
+    EXPECT_EQ(variant.histR, frame.histR);
+}
+
+std::vector<std::string> vectorVariantNames() {
+    std::vector<std::string> names;
+    const KernelList list = availableKernels();
+    for (int i = 1; i < list.count; ++i) names.push_back(list.items[i]->name);
+    return names;
+}
+
+const ResampleKernel& variantNamed(const std::string& name) {
+    const KernelList list = availableKernels();
+    for (int i = 0; i < list.count; ++i) {
+        if (name == list.items[i]->name) return *list.items[i];
+    }
+    ADD_FAILURE() << "no variant " << name;
+    return *list.items[0];
+}
+
+// The exported kernels run the preferred variant, so the portable kernel, the
+// reference of every other, is checked against the loop model here directly.
+TEST(PortableKernel, MatchesTheLoopModelForEveryStep) {
+    std::mt19937 rng(4321);
+    for (int32_t step = 40; step <= 461; ++step) {
+        for (bool stereo : {false, true}) {
+            Frame f = randomFrame(rng, 128, step);
+            const rate_convert_state start = f.state;
+            const int32_t n = stereo ? jov::resampler::resampleStereoPortable(&f.state)
+                                     : jov::resampler::resampleMonoPortable(&f.state);
+            int32_t phase = start.phase;
+            const int16_t* curL = start.cur_left;
+            const int16_t* curR = start.cur_right;
+            for (int32_t j = 0; j < n; ++j) {
+                ASSERT_EQ(f.outL[static_cast<size_t>(j)],
+                          jovtest::referenceOutput(curL, phase, step, start.tap_groups,
+                                                   start.tap_rem, start.out_gain))
+                    << "step " << step << " output " << j;
+                if (stereo) {
+                    ASSERT_EQ(f.outR[static_cast<size_t>(j)],
+                              jovtest::referenceOutput(curR, phase, step, start.tap_groups,
+                                                       start.tap_rem, start.out_gain))
+                        << "step " << step << " right output " << j;
+                }
+                phase += start.phase_inc_frac;
+                curL += start.phase_inc_int;
+                curR += start.phase_inc_int;
+                if (phase >= kPhaseOne) {
+                    phase -= kPhaseOne;
+                    ++curL;
+                    ++curR;
+                }
+            }
+            EXPECT_EQ(f.state.phase, phase);
+            EXPECT_EQ(f.state.cur_left, curL - 128);
+        }
+    }
+}
+
+class KernelVariant : public ::testing::TestWithParam<std::string> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelVariant);
+
+// Every step of the engine's range, mono and stereo, from the step's bank and
+// through the gather path, for frames of 128 and for the shortest frame the
+// step allows (where the remainder taps cannot be padded to a full group).
+// The banks are built here rather than taken from the bounded shared arena.
+TEST_P(KernelVariant, MatchesPortableForEveryStep) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    std::mt19937 rng(20240611);
+    std::vector<int16_t> storage;
+    for (int32_t step = 40; step <= 461; ++step) {
+        const int taps = 5121 / step;
+        storage.assign(static_cast<size_t>(bankEntries(step)), 0);
+        const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+        const CoeffBank* bank = &ownBank;
+        for (int frameLen : {128, taps < 16 ? 16 : taps}) {
+            for (bool stereo : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "step " << step << " L " << frameLen
+                                                << (stereo ? " stereo" : " mono"));
+                const Frame frame = randomFrame(rng, frameLen, step);
+                expectSameAsPortable(kernel, frame, stereo, nullptr);
+                expectSameAsPortable(kernel, frame, stereo, bank);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// Full-scale histories: constant extremes, signs that follow the filter's
+// lobes (the largest partial sums), and random extremes; every phase kind.
+TEST_P(KernelVariant, MatchesPortableAtFullScale) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    std::mt19937 rng(7);
+    for (int32_t step : {40, 41, 77, 154, 230, 307, 423, 461}) {
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            Frame frame(128, step);
+            frame.state.phase_inc_int = step < 230 ? 3 : 0;
+            frame.state.phase_inc_frac = step < 230 ? 0 : 1 << 24;
+            frame.state.out_gain = static_cast<int16_t>(pattern % 2 == 0 ? 32767 : -32768);
+            const int taps = 5121 / step;
+            for (int i = 0; i < 3 * 128; ++i) {
+                int16_t v = pattern == 0 ? 32767 : -32768;
+                if (pattern == 2) {
+                    // Around the output at L + 40 (phase 0), signs of the lobes.
+                    const int d = i > 168 ? i - 168 : 168 - i;
+                    v = d > taps ? 0 : (interp_filt[d * step] >= 0 ? 32767 : -32768);
+                } else if (pattern == 3) {
+                    v = rng() % 2 ? 32767 : -32768;
+                }
+                frame.histL[static_cast<size_t>(i)] = v;
+                frame.histR[static_cast<size_t>(i)] = static_cast<int16_t>(-1 - v);
+            }
+            for (int32_t phase : {0, 1, 1 << 16, (1 << 24) + 1, kPhaseOne - 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << "step " << step << " pattern " << pattern << " phase " << phase);
+                frame.startAt(0, phase);
+                expectSameAsPortable(kernel, frame, false, coeffBankFor(step));
+                expectSameAsPortable(kernel, frame, true, nullptr);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// States the vector path does not serve (a step beyond the bank range, tap
+// counts that do not belong to the step) go to the portable kernel; a table of
+// the caller's is gathered from, never taken from a bank. All give the
+// portable kernel's result.
+TEST_P(KernelVariant, HandsUnusualStatesToThePortableKernel) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    std::mt19937 rng(3);
+    std::vector<int16_t> ownTable(5121);
+    for (auto& v : ownTable) v = static_cast<int16_t>(rng() % 2001 - 1000);
+    for (int variantCase = 0; variantCase < 3; ++variantCase) {
+        Frame frame = randomFrame(rng, 128, 461);
+        if (variantCase == 0) {
+            frame.state.filter_step = 520;  // 9 taps per side
+            frame.state.tap_groups = 1;
+            frame.state.tap_rem = 1;
+        } else if (variantCase == 1) {
+            frame.state.tap_rem = 2;  // 10 taps per side where the step has 11
+        } else {
+            frame.state.coeffs = ownTable.data();
+        }
+        SCOPED_TRACE(variantCase);
+        expectSameAsPortable(kernel, frame, false, coeffBankFor(frame.state.filter_step));
+        expectSameAsPortable(kernel, frame, true, coeffBankFor(frame.state.filter_step));
+    }
+}
+
+// Several frames in a row, as the streaming layer runs them: the state one
+// frame leaves is where the next starts.
+TEST_P(KernelVariant, ConsecutiveFramesMatch) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    std::mt19937 rng(11);
+    for (int32_t step : {461, 423, 230, 154, 77}) {
+        Frame a = randomFrame(rng, 128, step);
+        Frame b = a;
+        b.state.hist_left = b.histL.data();
+        b.state.cur_left = b.histL.data() + (a.state.cur_left - a.histL.data());
+        b.state.dst_left = b.outL.data();
+        for (int k = 0; k < 6; ++k) {
+            const int32_t n = jov::resampler::resampleMonoPortable(&a.state);
+            ASSERT_EQ(kernel.mono(&b.state, coeffBankFor(step)), n);
+            ASSERT_EQ(a.outL, b.outL) << "step " << step << " frame " << k;
+            ASSERT_EQ(a.state.phase, b.state.phase);
+            // The streaming layer shifts the history by L between frames.
+            std::memmove(a.histL.data(), a.histL.data() + 128, 256 * sizeof(int16_t));
+            for (int i = 256; i < 384; ++i) a.histL[i] = static_cast<int16_t>(rng());
+            std::copy(a.histL.begin(), a.histL.end(), b.histL.begin());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVariantNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.param;
+                         });
+
+TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
+    const KernelList list = availableKernels();
+    ASSERT_GE(list.count, 1);
+    EXPECT_STREQ(list.items[0]->name, "portable");
+    EXPECT_EQ(&preferredKernel(), list.items[list.count - 1]);
+    std::string names;
+    for (int i = 0; i < list.count; ++i) names += std::string(" ") + list.items[i]->name;
+    RecordProperty("variants", names);
+#if defined(__x86_64__)
+    EXPECT_GE(list.count, 2) << "every x86-64 CPU has SSE2";
+#endif
+}
+
+TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
+    std::vector<int16_t> storage;
+    for (int32_t step = 40; step <= 511; ++step) {
+        storage.assign(static_cast<size_t>(bankEntries(step)), kSentinel);
+        const CoeffBank bank = buildCoeffBank(step, storage.data());
+        const int taps = 5121 / step;
+        ASSERT_EQ(bank.step, step);
+        ASSERT_EQ(bank.taps, taps);
+        ASSERT_EQ(bank.width % 8, 0);
+        ASSERT_GE(bank.width, taps);
+        ASSERT_LT(bank.width, taps + 8);
+        ASSERT_EQ(bank.rows, storage.data());
+        ASSERT_EQ(storage.size(), static_cast<size_t>((step + 1) * bank.width));
+        for (int32_t offset = 0; offset <= step; ++offset) {
+            for (int k = 0; k < bank.width; ++k) {
+                const int expected = k < taps ? interp_filt[offset + k * step] : 0;
+                ASSERT_EQ(bank.row(offset)[k], expected)
+                    << "step " << step << " offset " << offset << " tap " << k;
+            }
+        }
+    }
+}
+
+// The shared banks as a fresh process has them: other tests of this program
+// may have filled the arena already.
+class SharedBanks : public ::testing::Test {
+protected:
+    void SetUp() override { jov::resampler::resetCoeffBanksForTest(); }
+};
+
+TEST_F(SharedBanks, AreBuiltOnceWithTheSameRows) {
+    for (int32_t step : {77, 230, 461}) {
+        const CoeffBank* bank = coeffBankFor(step);
+        ASSERT_NE(bank, nullptr) << step;
+        EXPECT_EQ(coeffBankFor(step), bank);
+        std::vector<int16_t> storage(static_cast<size_t>(bankEntries(step)));
+        const CoeffBank own = buildCoeffBank(step, storage.data());
+        ASSERT_EQ(bank->width, own.width);
+        EXPECT_EQ(std::memcmp(bank->rows, own.rows, storage.size() * sizeof(int16_t)), 0);
+    }
+}
+
+TEST_F(SharedBanks, StepsOutsideTheRangeHaveNone) {
+    EXPECT_EQ(coeffBankFor(39), nullptr);
+    EXPECT_EQ(coeffBankFor(512), nullptr);
+    EXPECT_EQ(coeffBankFor(0), nullptr);
+    EXPECT_EQ(coeffBankFor(-5), nullptr);
+}
+
+// Threads asking for the same banks at once, each converting right away with
+// whatever it got: every result exact, the banks built once.
+TEST_F(SharedBanks, ConcurrentFirstUseIsExact) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &failures] {
+            std::mt19937 rng(static_cast<unsigned>(100 + t));
+            for (int32_t step = 100; step < 106; ++step) {
+                const Frame frame = randomFrame(rng, 128, step);
+                Frame portable = frame;
+                Frame mine = frame;
+                for (Frame* f : {&portable, &mine}) {
+                    f->state.hist_left = f->histL.data();
+                    f->state.cur_left =
+                        f->histL.data() + (frame.state.cur_left - frame.histL.data());
+                    f->state.dst_left = f->outL.data();
+                }
+                jov::resampler::resampleMonoPortable(&portable.state);
+                resample_mono(&mine.state);
+                if (portable.outL != mine.outL) ++failures[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << "thread " << t;
+    for (int32_t step = 100; step < 106; ++step) {
+        const CoeffBank* bank = coeffBankFor(step);
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->row(step)[0], interp_filt[step]);
+    }
+}
+
+// The arena is bounded: asking for every step fills it, and the steps left
+// without a bank still convert exactly (through the gather path).
+TEST_F(SharedBanks, ArenaIsBoundedAndStepsWithoutABankStillConvert) {
+    int withBank = 0;
+    int32_t withoutBank = 0;
+    for (int32_t step = 40; step <= 511; ++step) {
+        if (coeffBankFor(step) != nullptr) {
+            ++withBank;
+        } else if (withoutBank == 0) {
+            withoutBank = step;
+        }
+    }
+    EXPECT_GE(withBank, 16);
+    ASSERT_NE(withoutBank, 0) << "every step got a bank: the arena is not bounded";
+    EXPECT_EQ(coeffBankFor(withoutBank), nullptr);
+    std::mt19937 rng(8);
+    const Frame frame = randomFrame(rng, 128, withoutBank);
+    expectSameAsPortable(preferredKernel(), frame, false, coeffBankFor(withoutBank));
+    expectSameAsPortable(preferredKernel(), frame, true, coeffBankFor(withoutBank));
+}
+
+}  // namespace
