@@ -57,6 +57,9 @@ public:
     JovSpeakerHelper();
     // Cancels a running ramp, disables the proximity sensor, waits for this
     // object's ramp threads to leave (at most one step) and closes the mixer.
+    // A listener report already under way may still arrive: the process-wide
+    // instance is never destroyed, and whoever destroys another helper lets its
+    // listener end first.
     virtual ~JovSpeakerHelper();
 
     JovSpeakerHelper(const JovSpeakerHelper&) = delete;
