@@ -72,8 +72,8 @@ void onVersion(int status, const uint8_t* version) {
         return;
     }
     // The tests' version texts end with a zero byte.
-    CallbackLog::record(format("dsp_version_cb(%d,\"%s\")", status,
-                               reinterpret_cast<const char*>(version)));
+    CallbackLog::record(format("dsp_version_cb(%d,\"", status) +
+                        reinterpret_cast<const char*>(version) + "\")");
 }
 
 void onModeTimes(int status, int count, const uint32_t* values) {
