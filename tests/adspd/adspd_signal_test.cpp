@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
-#include <time.h>
 
 #include <atomic>
 #include <thread>
@@ -17,14 +16,18 @@ namespace {
 
 using jovfake::encodeResponse;
 
-// A thread with nothing to do but receive signals.
+// A thread with nothing to do but receive signals. It spins on yield rather
+// than sleeping: the thread sanitizer's runtime now and then loses a signal
+// sent to a thread blocked in nanosleep or poll.
 class IdleThread {
 public:
     IdleThread()
         : mThread([this] {
-              const struct timespec pause = {0, 1000000};
-              while (!mStop) nanosleep(&pause, nullptr);
-          }) {}
+              mRunning = true;
+              while (!mStop) std::this_thread::yield();
+          }) {
+        while (!mRunning) std::this_thread::yield();
+    }
     ~IdleThread() {
         mStop = true;
         mThread.join();
@@ -32,6 +35,7 @@ public:
     pthread_t handle() { return mThread.native_handle(); }
 
 private:
+    std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
     std::thread mThread;
 };
@@ -71,8 +75,13 @@ TEST_F(AdspdSignalTest, AnotherSignalInterruptingTheWaitLeavesTheClientDeaf) {
     ASSERT_EQ(0, sigaction(SIGUSR1, &action, &before));
 
     connectClient();
-    ASSERT_EQ(0, pthread_kill(jov::gRecvThread, SIGUSR1));
-    ASSERT_TRUE(eventually([] { return !jov::gRecvStarted.load(); }));
+    // A signal that lands just before the thread has started to wait is
+    // handled without interrupting anything: send until one interrupts it.
+    ASSERT_TRUE(eventually([] {
+        pthread_kill(jov::gRecvThread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !jov::gRecvStarted.load();
+    }));
     EXPECT_GE(jov::gAdspdSocket.load(), 0);
     EXPECT_EQ(0, adspd_dsp_version());
     mFake->hangUp();
