@@ -117,9 +117,9 @@ JOV_EXPORT int adspd_load_firmware(void);
 // file can't be read or mapped (-2 missing, -22 empty); -22 for a null path.
 JOV_EXPORT int adspd_load_acoustic_model(const char* path);
 JOV_EXPORT int adspd_load_language_model(const char* path);
-JOV_EXPORT int adspd_mic_test(int value);   // command 4, value as 16 bits
-JOV_EXPORT int adspd_sensor_hub_test(void); // command 5, no payload
-JOV_EXPORT int adspd_interrupt_test(void);  // command 12, 00 01
+JOV_EXPORT int adspd_mic_test(int value);    // command 4, value as 16 bits
+JOV_EXPORT int adspd_sensor_hub_test(void);  // command 5, no payload
+JOV_EXPORT int adspd_interrupt_test(void);   // command 12, 00 01
 
 // Two-stage requests. A value whose low 16 bits are 0 switches off at once.
 // Any other value sends the preparatory command 8 and leaves the command in
@@ -129,12 +129,12 @@ JOV_EXPORT int adspd_event_log_ctrl(int value);  // command 6; deferred value 00
 JOV_EXPORT int adspd_audio_log_ctrl(int value);  // command 7; value big-endian
 JOV_EXPORT int adspd_audio_buf_ctrl(int value);  // command 0x4001; value little-endian
 
-JOV_EXPORT int adspd_dock_state(int value);                  // command 9
+JOV_EXPORT int adspd_dock_state(int value);                     // command 9
 JOV_EXPORT int adspd_recognition_ctrl(int control, int param);  // command 3
-JOV_EXPORT int adspd_get_noise_estimate(int value);          // command 10
-JOV_EXPORT int adspd_dsp_version(void);                      // command 11
-JOV_EXPORT int adspd_mode_times(void);                       // command 14
-JOV_EXPORT int adspd_key_value(int key, int value);          // command 15, two 32-bit values
+JOV_EXPORT int adspd_get_noise_estimate(int value);             // command 10
+JOV_EXPORT int adspd_dsp_version(void);                         // command 11
+JOV_EXPORT int adspd_mode_times(void);                          // command 14
+JOV_EXPORT int adspd_key_value(int key, int value);             // command 15, two 32-bit values
 
 #ifdef __cplusplus
 }

@@ -24,27 +24,32 @@ constexpr size_t kNoiseWords = 21;
 constexpr size_t kNoiseHalfWords = 3;
 static_assert(offsetof(adspd_noise_estimate, values16) == kNoiseWords * 4,
               "no padding between the record's 32-bit and 16-bit values");
-static_assert(kNoiseRecordOffset + sizeof(adspd_noise_estimate) <= kNoiseMinLength + kRecvPayloadSlack,
+static_assert(kNoiseRecordOffset + sizeof(adspd_noise_estimate) <=
+                  kNoiseMinLength + kRecvPayloadSlack,
               "a whole-struct copy from the shortest response stays inside the payload buffer");
 
 // Response 15: key at 2, value at 6.
 constexpr uint16_t kKeyValueMinLength = 10;
 
 int responseStatus(const uint8_t* payload, uint16_t length) {
-    if (payload == nullptr || length < 2 || loadBe16(payload) != 0) return kStatusFailed;
+    if (payload == nullptr || length < 2 || loadBe16(payload) != 0)
+        return kStatusFailed;
     return kStatusOk;
 }
 
 void dispatchEvent(const adspd_callbacks* table, const uint8_t* payload, uint16_t length) {
     // Only the byte at offset 1 means anything.
-    if (payload == nullptr || length < 2 || payload[1] != 1) return;
-    if (table->event_cb != nullptr) table->event_cb();
+    if (payload == nullptr || length < 2 || payload[1] != 1)
+        return;
+    if (table->event_cb != nullptr)
+        table->event_cb();
 }
 
 void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint16_t length,
                            int status) {
     const auto callback = table->noise_estimate_cb;
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     if (status != kStatusOk) {
         callback(status, 0, 0, nullptr);
         return;
@@ -72,7 +77,8 @@ void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint1
 void dispatchDspVersion(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
                         int status) {
     const auto callback = table->dsp_version_cb;
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     if (status != kStatusOk) {
         callback(status, nullptr);
     } else if (length > 2) {
@@ -85,7 +91,8 @@ void dispatchDspVersion(const adspd_callbacks* table, const uint8_t* payload, ui
 void dispatchModeTimes(const adspd_callbacks* table, uint8_t* payload, uint16_t length,
                        int status) {
     const auto callback = table->mode_times_cb;
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     if (status != kStatusOk) {
         callback(status, 0, nullptr);
         return;
@@ -108,7 +115,8 @@ void dispatchModeTimes(const adspd_callbacks* table, uint8_t* payload, uint16_t 
 void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
                       int status) {
     const auto callback = table->key_value_cb;
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     if (status != kStatusOk) {
         callback(status, 0, 0);
         return;
@@ -127,13 +135,16 @@ void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint
 void dispatchPrepareResponse(const adspd_callbacks* table, int status) {
     int16_t command;
     uint8_t value[2];
-    if (!readPendingSlot(&command, value)) return;
+    if (!readPendingSlot(&command, value))
+        return;
     const AdspdStatusMember member = statusMemberFor(static_cast<uint16_t>(command));
     const auto callback = member != nullptr ? table->*member : nullptr;
     if (status != kStatusOk) {
-        if (callback != nullptr) callback(kStatusFailed);
+        if (callback != nullptr)
+            callback(kStatusFailed);
     } else if (adspd_send_msg(static_cast<uint16_t>(command), sizeof(value), value) < 0) {
-        if (callback != nullptr) callback(kStatusFailed);
+        if (callback != nullptr)
+            callback(kStatusFailed);
     }
     emptyPendingSlot();
 }
@@ -146,18 +157,30 @@ const adspd_callbacks kNoCallbacks = {};
 
 AdspdStatusMember statusMemberFor(uint16_t c) {
     switch (c) {
-        case ADSPD_CMD_LOAD_FIRMWARE: return &adspd_callbacks::load_firmware_cb;
-        case ADSPD_CMD_LOAD_ACOUSTIC_MODEL: return &adspd_callbacks::load_acoustic_model_cb;
-        case ADSPD_CMD_LOAD_LANGUAGE_MODEL: return &adspd_callbacks::load_language_model_cb;
-        case ADSPD_CMD_MIC_TEST: return &adspd_callbacks::mic_test_cb;
-        case ADSPD_CMD_SENSOR_HUB_TEST: return &adspd_callbacks::sensor_hub_test_cb;
-        case ADSPD_CMD_INTERRUPT_TEST: return &adspd_callbacks::interrupt_test_cb;
-        case ADSPD_CMD_EVENT_LOG_CTRL: return &adspd_callbacks::event_log_ctrl_cb;
-        case ADSPD_CMD_AUDIO_LOG_CTRL: return &adspd_callbacks::audio_log_ctrl_cb;
-        case ADSPD_CMD_AUDIO_BUF_CTRL: return &adspd_callbacks::audio_buf_ctrl_cb;
-        case ADSPD_CMD_DOCK_STATE: return &adspd_callbacks::dock_state_cb;
-        case ADSPD_CMD_RECOGNITION_CTRL: return &adspd_callbacks::recognition_ctrl_cb;
-        default: return nullptr;
+        case ADSPD_CMD_LOAD_FIRMWARE:
+            return &adspd_callbacks::load_firmware_cb;
+        case ADSPD_CMD_LOAD_ACOUSTIC_MODEL:
+            return &adspd_callbacks::load_acoustic_model_cb;
+        case ADSPD_CMD_LOAD_LANGUAGE_MODEL:
+            return &adspd_callbacks::load_language_model_cb;
+        case ADSPD_CMD_MIC_TEST:
+            return &adspd_callbacks::mic_test_cb;
+        case ADSPD_CMD_SENSOR_HUB_TEST:
+            return &adspd_callbacks::sensor_hub_test_cb;
+        case ADSPD_CMD_INTERRUPT_TEST:
+            return &adspd_callbacks::interrupt_test_cb;
+        case ADSPD_CMD_EVENT_LOG_CTRL:
+            return &adspd_callbacks::event_log_ctrl_cb;
+        case ADSPD_CMD_AUDIO_LOG_CTRL:
+            return &adspd_callbacks::audio_log_ctrl_cb;
+        case ADSPD_CMD_AUDIO_BUF_CTRL:
+            return &adspd_callbacks::audio_buf_ctrl_cb;
+        case ADSPD_CMD_DOCK_STATE:
+            return &adspd_callbacks::dock_state_cb;
+        case ADSPD_CMD_RECOGNITION_CTRL:
+            return &adspd_callbacks::recognition_ctrl_cb;
+        default:
+            return nullptr;
     }
 }
 
@@ -168,7 +191,8 @@ void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length) {
     const int status = responseStatus(payload, length);
 
     if (const AdspdStatusMember member = statusMemberFor(c)) {
-        if (table->*member != nullptr) (table->*member)(status);
+        if (table->*member != nullptr)
+            (table->*member)(status);
         return;
     }
     switch (c) {

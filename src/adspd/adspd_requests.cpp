@@ -22,7 +22,8 @@ bool memberSet(Member adspd_callbacks::*member) {
 template <typename Member>
 int sendRequest(Member adspd_callbacks::*member, uint16_t command, const uint8_t* payload,
                 uint16_t length) {
-    if (!memberSet(member)) return -EINVAL;
+    if (!memberSet(member))
+        return -EINVAL;
     return adspd_send_msg(command, length, payload);
 }
 
@@ -35,24 +36,28 @@ int sendRequest16(Member adspd_callbacks::*member, uint16_t command, int value) 
 
 template <typename Member>
 int sendFileRequest(Member adspd_callbacks::*member, uint16_t command, const char* path) {
-    if (!memberSet(member)) return -EINVAL;
-    if (path == nullptr) return -EINVAL;
+    if (!memberSet(member))
+        return -EINVAL;
+    if (path == nullptr)
+        return -EINVAL;
     return adspd_send_file(command, path);
 }
 
 // A value with its low 16 bits 0 switches off at once and leaves the slot as
 // it is. Otherwise the slot is filled before command 8 goes out, so that the
 // response to command 8 finds it.
-int sendTwoStage(AdspdStatusMember member, uint16_t command, int value,
-                 const uint8_t deferred[2]) {
-    if (!memberSet(member)) return -EINVAL;
+int sendTwoStage(AdspdStatusMember member, uint16_t command, int value, const uint8_t deferred[2]) {
+    if (!memberSet(member))
+        return -EINVAL;
     if ((value & 0xFFFF) == 0) {
         const uint8_t off[2] = {0, 0};
         return adspd_send_msg(command, sizeof(off), off);
     }
-    if (!takePendingSlot(static_cast<int16_t>(command), deferred)) return -EBUSY;
+    if (!takePendingSlot(static_cast<int16_t>(command), deferred))
+        return -EBUSY;
     const int result = adspd_send_msg(ADSPD_CMD_PREPARE, sizeof(kPreparePayload), kPreparePayload);
-    if (result != 0) emptyPendingSlot();
+    if (result != 0)
+        emptyPendingSlot();
     return result;
 }
 
@@ -65,13 +70,13 @@ int adspd_load_firmware(void) {
 }
 
 int adspd_load_acoustic_model(const char* path) {
-    return sendFileRequest(&adspd_callbacks::load_acoustic_model_cb,
-                           ADSPD_CMD_LOAD_ACOUSTIC_MODEL, path);
+    return sendFileRequest(&adspd_callbacks::load_acoustic_model_cb, ADSPD_CMD_LOAD_ACOUSTIC_MODEL,
+                           path);
 }
 
 int adspd_load_language_model(const char* path) {
-    return sendFileRequest(&adspd_callbacks::load_language_model_cb,
-                           ADSPD_CMD_LOAD_LANGUAGE_MODEL, path);
+    return sendFileRequest(&adspd_callbacks::load_language_model_cb, ADSPD_CMD_LOAD_LANGUAGE_MODEL,
+                           path);
 }
 
 int adspd_mic_test(int value) {
@@ -79,8 +84,7 @@ int adspd_mic_test(int value) {
 }
 
 int adspd_sensor_hub_test(void) {
-    return sendRequest(&adspd_callbacks::sensor_hub_test_cb, ADSPD_CMD_SENSOR_HUB_TEST, nullptr,
-                       0);
+    return sendRequest(&adspd_callbacks::sensor_hub_test_cb, ADSPD_CMD_SENSOR_HUB_TEST, nullptr, 0);
 }
 
 int adspd_interrupt_test(void) {

@@ -27,7 +27,8 @@ bool sendAll(int fd, const uint8_t* data, size_t size) {
             size -= static_cast<size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR && !receiveThreadStopping()) continue;
+        if (sent < 0 && errno == EINTR && !receiveThreadStopping())
+            continue;
         return false;  // an error, or a send that made no progress
     }
     return true;
@@ -37,30 +38,38 @@ bool sendAll(int fd, const uint8_t* data, size_t size) {
 int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
     std::lock_guard<std::mutex> lock(gAdspdSocketLock);
     const int fd = gAdspdSocket.load();
-    if (fd < 0) return -ENOTCONN;
+    if (fd < 0)
+        return -ENOTCONN;
     uint8_t header[kAdspdHeaderBytes];
     encodeHeader(header, command, length);
-    if (!sendAll(fd, header, sizeof(header))) return -EIO;
-    if (length != 0 && !sendAll(fd, payload, length)) return -EIO;
+    if (!sendAll(fd, header, sizeof(header)))
+        return -EIO;
+    if (length != 0 && !sendAll(fd, payload, length))
+        return -EIO;
     return 0;
 }
 
 }  // namespace
 
 int adspd_send_msg(uint16_t command, uint16_t length, const void* payload) {
-    if (gAdspdSocket.load() < 0) return -ENOTCONN;
+    if (gAdspdSocket.load() < 0)
+        return -ENOTCONN;
     return sendFramed(command, static_cast<const uint8_t*>(payload), length);
 }
 
 int adspd_send_file(uint16_t command, const char* path) {
-    if (gAdspdSocket.load() < 0) return -ENOTCONN;
+    if (gAdspdSocket.load() < 0)
+        return -ENOTCONN;
     struct stat status;
-    if (stat(path, &status) != 0) return -errno;
-    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload)) return -EFBIG;
+    if (stat(path, &status) != 0)
+        return -errno;
+    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload))
+        return -EFBIG;
     const size_t size = static_cast<size_t>(status.st_size);
 
     const int fd = open(path, O_RDONLY);
-    if (fd < 0) return -errno;
+    if (fd < 0)
+        return -errno;
     // Sent straight from the mapping, without a copy. A size of 0 fails here.
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {

@@ -22,7 +22,9 @@ void clear(adspd_callbacks& table) {
     table.*kMember = nullptr;
 }
 
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RequestCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<RequestCase> requestCases() {
     return {
@@ -32,8 +34,8 @@ std::vector<RequestCase> requestCases() {
          clear<&adspd_callbacks::mic_test_cb>},
         {"mic_test_low_16_bits", [] { return adspd_mic_test(0x12345); },
          bytes({0, 4, 0, 2, 0x23, 0x45}), clear<&adspd_callbacks::mic_test_cb>},
-        {"mic_test_negative", [] { return adspd_mic_test(-1); },
-         bytes({0, 4, 0, 2, 0xFF, 0xFF}), clear<&adspd_callbacks::mic_test_cb>},
+        {"mic_test_negative", [] { return adspd_mic_test(-1); }, bytes({0, 4, 0, 2, 0xFF, 0xFF}),
+         clear<&adspd_callbacks::mic_test_cb>},
         {"sensor_hub_test", [] { return adspd_sensor_hub_test(); }, bytes({0, 5, 0, 0}),
          clear<&adspd_callbacks::sensor_hub_test_cb>},
         {"interrupt_test", [] { return adspd_interrupt_test(); }, bytes({0, 0x0C, 0, 2, 0, 1}),
@@ -44,8 +46,8 @@ std::vector<RequestCase> requestCases() {
          bytes({0, 3, 0, 4, 0, 3, 0, 7}), clear<&adspd_callbacks::recognition_ctrl_cb>},
         {"dock_state", [] { return adspd_dock_state(0x0102); }, bytes({0, 9, 0, 2, 1, 2}),
          clear<&adspd_callbacks::dock_state_cb>},
-        {"noise_estimate", [] { return adspd_get_noise_estimate(5); },
-         bytes({0, 0x0A, 0, 2, 0, 5}), clear<&adspd_callbacks::noise_estimate_cb>},
+        {"noise_estimate", [] { return adspd_get_noise_estimate(5); }, bytes({0, 0x0A, 0, 2, 0, 5}),
+         clear<&adspd_callbacks::noise_estimate_cb>},
         {"dsp_version", [] { return adspd_dsp_version(); }, bytes({0, 0x0B, 0, 0}),
          clear<&adspd_callbacks::dsp_version_cb>},
         {"mode_times", [] { return adspd_mode_times(); }, bytes({0, 0x0E, 0, 0}),
@@ -66,10 +68,12 @@ std::vector<RequestCase> requestCases() {
     };
 }
 
-std::string caseName(const ::testing::TestParamInfo<RequestCase>& row) { return row.param.name; }
+std::string caseName(const ::testing::TestParamInfo<RequestCase>& row) {
+    return row.param.name;
+}
 
 class AdspdRequestTest : public AdspdTest, public ::testing::WithParamInterface<RequestCase> {
-protected:
+  protected:
     // A message no request sends, written straight through the framing: once
     // it has arrived, everything sent before it has too.
     std::string sendMarker() {
@@ -103,8 +107,7 @@ TEST_P(AdspdRequestTest, WhileDisconnectedReturnsMinus22) {
     EXPECT_FALSE(jov::readPendingSlot(&command, value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, AdspdRequestTest, ::testing::ValuesIn(requestCases()),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Requests, AdspdRequestTest, ::testing::ValuesIn(requestCases()), caseName);
 
 TEST_F(AdspdRequestTest, SendFailsWithMinus5WhenTheDaemonStopsReading) {
     connectClient();

@@ -44,7 +44,8 @@ TEST_F(AdspdStreamTest, AFloodOfSmallRepliesArrivesWholeAndInOrder) {
     connectClient();
     constexpr int kCount = 5000;
     std::string flood;
-    for (int i = 0; i < kCount; ++i) flood += encodeResponse(15, 0, be32(i) + be32(kCount - i));
+    for (int i = 0; i < kCount; ++i)
+        flood += encodeResponse(15, 0, be32(i) + be32(kCount - i));
     ASSERT_TRUE(mFake->send(flood));
     ASSERT_TRUE(CallbackLog::waitForCalls(kCount));
     const std::vector<std::string> texts = CallbackLog::texts();
@@ -59,7 +60,8 @@ TEST_F(AdspdStreamTest, TheLargestPayloadIsReadWhole) {
     connectClient();
     std::string version(65533, 'v');
     version.back() = '\0';
-    ASSERT_TRUE(mFake->send(encodeResponse(11, 0, version) + encodeMessage(0x1234, std::string(65535, 'x'))));
+    ASSERT_TRUE(mFake->send(encodeResponse(11, 0, version) +
+                            encodeMessage(0x1234, std::string(65535, 'x'))));
     const std::vector<std::string> calls = callsBeforeMarker();
     ASSERT_EQ(1u, calls.size());
     EXPECT_TRUE(calls[0] == "dsp_version_cb(0,\"" + std::string(65532, 'v') + "\")");
@@ -70,7 +72,9 @@ struct CutCase {
     std::string sent;  // what the daemon sends before hanging up
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AdspdCutStreamTest : public AdspdTest, public ::testing::WithParamInterface<CutCase> {};
 
@@ -93,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"part_of_the_payload", kKeyValue.substr(0, 8)},
                       CutCase{"all_but_one_byte", kKeyValue.substr(0, kKeyValue.size() - 1)},
                       CutCase{"large_payload_cut",
-                              encodeMessage(0x800B, std::string(40000, 'a'))
-                                  .substr(0, 30000)}),
+                              encodeMessage(0x800B, std::string(40000, 'a')).substr(0, 30000)}),
     [](const ::testing::TestParamInfo<CutCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -40,20 +40,46 @@ std::string list(const T* values, size_t count) {
     return text + "]";
 }
 
-void statusOnly(const char* name, int status) { CallbackLog::record(format("%s(%d)", name, status)); }
+void statusOnly(const char* name, int status) {
+    CallbackLog::record(format("%s(%d)", name, status));
+}
 
-void onLoadFirmware(int s) { statusOnly("load_firmware_cb", s); }
-void onEvent() { CallbackLog::record("event_cb()"); }
-void onLoadAcoustic(int s) { statusOnly("load_acoustic_model_cb", s); }
-void onLoadLanguage(int s) { statusOnly("load_language_model_cb", s); }
-void onMicTest(int s) { statusOnly("mic_test_cb", s); }
-void onSensorHub(int s) { statusOnly("sensor_hub_test_cb", s); }
-void onInterrupt(int s) { statusOnly("interrupt_test_cb", s); }
-void onEventLog(int s) { statusOnly("event_log_ctrl_cb", s); }
-void onAudioLog(int s) { statusOnly("audio_log_ctrl_cb", s); }
-void onAudioBuf(int s) { statusOnly("audio_buf_ctrl_cb", s); }
-void onDock(int s) { statusOnly("dock_state_cb", s); }
-void onRecognition(int s) { statusOnly("recognition_ctrl_cb", s); }
+void onLoadFirmware(int s) {
+    statusOnly("load_firmware_cb", s);
+}
+void onEvent() {
+    CallbackLog::record("event_cb()");
+}
+void onLoadAcoustic(int s) {
+    statusOnly("load_acoustic_model_cb", s);
+}
+void onLoadLanguage(int s) {
+    statusOnly("load_language_model_cb", s);
+}
+void onMicTest(int s) {
+    statusOnly("mic_test_cb", s);
+}
+void onSensorHub(int s) {
+    statusOnly("sensor_hub_test_cb", s);
+}
+void onInterrupt(int s) {
+    statusOnly("interrupt_test_cb", s);
+}
+void onEventLog(int s) {
+    statusOnly("event_log_ctrl_cb", s);
+}
+void onAudioLog(int s) {
+    statusOnly("audio_log_ctrl_cb", s);
+}
+void onAudioBuf(int s) {
+    statusOnly("audio_buf_ctrl_cb", s);
+}
+void onDock(int s) {
+    statusOnly("dock_state_cb", s);
+}
+void onRecognition(int s) {
+    statusOnly("recognition_ctrl_cb", s);
+}
 
 void onNoise(int status, uint32_t value32, uint16_t value16, const adspd_noise_estimate* e) {
     if (e == nullptr) {
@@ -82,11 +108,14 @@ void onModeTimes(int status, int count, const uint32_t* values) {
         return;
     }
     const bool aligned = reinterpret_cast<uintptr_t>(values) % alignof(uint32_t) == 0;
-    CallbackLog::record(format("mode_times_cb(%d,%d,%s", status, count, aligned ? "" : "UNALIGNED") +
-                        list(values, static_cast<size_t>(count)) + ")");
+    CallbackLog::record(
+        format("mode_times_cb(%d,%d,%s", status, count, aligned ? "" : "UNALIGNED") +
+        list(values, static_cast<size_t>(count)) + ")");
 }
 
-void onDisconnect() { CallbackLog::record("disconnect_cb()"); }
+void onDisconnect() {
+    CallbackLog::record("disconnect_cb()");
+}
 
 void onKeyValue(int status, int32_t key, int32_t value) {
     CallbackLog::record(format("key_value_cb(%d,%d,%d)", status, key, value));
@@ -95,9 +124,9 @@ void onKeyValue(int status, int32_t key, int32_t value) {
 }  // namespace
 
 const adspd_callbacks kRecordingCallbacks = {
-    onLoadFirmware, onEvent,     onLoadAcoustic, onLoadLanguage, onMicTest,    onSensorHub,
-    onInterrupt,    onEventLog,  onAudioLog,     onAudioBuf,     onDock,       onRecognition,
-    onNoise,        onVersion,   onModeTimes,    onDisconnect,   onKeyValue,
+    onLoadFirmware, onEvent,    onLoadAcoustic, onLoadLanguage, onMicTest,  onSensorHub,
+    onInterrupt,    onEventLog, onAudioLog,     onAudioBuf,     onDock,     onRecognition,
+    onNoise,        onVersion,  onModeTimes,    onDisconnect,   onKeyValue,
 };
 
 const adspd_callbacks kDisconnectOnlyCallbacks = [] {
@@ -119,7 +148,8 @@ std::vector<CallbackCall> CallbackLog::calls() {
 
 std::vector<std::string> CallbackLog::texts() {
     std::vector<std::string> texts;
-    for (const CallbackCall& call : calls()) texts.push_back(call.text);
+    for (const CallbackCall& call : calls())
+        texts.push_back(call.text);
     return texts;
 }
 
@@ -142,12 +172,14 @@ void CallbackLog::record(const std::string& text) {
         hook = gHook;
         gChanged.notify_all();
     }
-    if (hook) hook(text);
+    if (hook)
+        hook(text);
 }
 
 std::string bytes(std::initializer_list<int> values) {
     std::string data;
-    for (int v : values) data.push_back(static_cast<char>(v));
+    for (int v : values)
+        data.push_back(static_cast<char>(v));
     return data;
 }
 
@@ -164,7 +196,8 @@ std::string hex(const std::string& data) {
 bool eventually(const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -213,7 +246,8 @@ std::vector<std::string> AdspdTest::callsBeforeMarker() {
     const bool seen = eventually([&] {
         texts = CallbackLog::texts();
         for (marker = before; marker < texts.size(); ++marker) {
-            if (texts[marker] == kMarkerCall) return true;
+            if (texts[marker] == kMarkerCall)
+                return true;
         }
         return false;
     });

@@ -28,7 +28,9 @@ struct TwoStageCase {
     std::string member;
 };
 
-void PrintTo(const TwoStageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TwoStageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<TwoStageCase> twoStageCases() {
     const auto eventLog = [](int v) { return adspd_event_log_ctrl(v); };
@@ -49,7 +51,9 @@ std::vector<TwoStageCase> twoStageCases() {
     };
 }
 
-std::string caseName(const ::testing::TestParamInfo<TwoStageCase>& row) { return row.param.name; }
+std::string caseName(const ::testing::TestParamInfo<TwoStageCase>& row) {
+    return row.param.name;
+}
 
 class AdspdTwoStageTest : public AdspdTest, public ::testing::WithParamInterface<TwoStageCase> {};
 
@@ -64,7 +68,8 @@ TEST_P(AdspdTwoStageTest, SendsTheDeferredCommandAfterStatus0) {
     EXPECT_EQ(hex(kPrepare + c.deferred), hex(sentBytes(kPrepare.size() + c.deferred.size())));
     EXPECT_TRUE(eventually(slotEmpty));
     // The daemon's answer to the deferred command reaches the member as usual.
-    const uint16_t command = static_cast<uint16_t>((c.deferred[0] & 0xFF) << 8 | (c.deferred[1] & 0xFF));
+    const uint16_t command =
+        static_cast<uint16_t>((c.deferred[0] & 0xFF) << 8 | (c.deferred[1] & 0xFF));
     ASSERT_TRUE(mFake->send(encodeResponse(command, 0)));
     EXPECT_EQ(std::vector<std::string>{c.member + "(0)"}, callsBeforeMarker());
 }
@@ -123,7 +128,8 @@ TEST_F(AdspdTwoStageTest, TheSlotStaysOccupiedWhileTheMemberRuns) {
     std::atomic<int> fromCallback{0};
     std::atomic<bool> slotHeld{false};
     CallbackLog::setHook([&](const std::string& text) {
-        if (text != "audio_log_ctrl_cb(-5)") return;
+        if (text != "audio_log_ctrl_cb(-5)")
+            return;
         slotHeld = !slotEmpty();
         fromCallback = adspd_event_log_ctrl(1);
     });
@@ -149,7 +155,8 @@ TEST_F(AdspdTwoStageTest, ACallbackCanStartATwoStageRequest) {
     connectClient();
     std::atomic<int> result{1};
     CallbackLog::setHook([&](const std::string& text) {
-        if (text == "event_cb()") result = adspd_audio_log_ctrl(3);
+        if (text == "event_cb()")
+            result = adspd_audio_log_ctrl(3);
     });
     mFake->replyOnce(8, encodeResponse(8, 0));
     ASSERT_TRUE(mFake->send(jovfake::encodeMessage(1, bytes({0, 1}))));
