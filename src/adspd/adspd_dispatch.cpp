@@ -31,6 +31,12 @@ static_assert(kNoiseRecordOffset + sizeof(adspd_noise_estimate) <=
 // Response 15: key at 2, value at 6.
 constexpr uint16_t kKeyValueMinLength = 10;
 
+// The payload is at least 4-byte aligned (see adspd_dispatch), and so are
+// offsets 0 and 8 into it, where the 32-bit values handed out start.
+const void* alignedAt(const uint8_t* p) {
+    return p;
+}
+
 int responseStatus(const uint8_t* payload, uint16_t length) {
     if (payload == nullptr || length < 2 || loadBe16(payload) != 0)
         return kStatusFailed;
@@ -71,7 +77,7 @@ void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint1
         memcpy(halves + 2 * i, &value, sizeof(value));
     }
     callback(kStatusOk, loadBe32(payload + 4), loadBe16(payload + 2),
-             reinterpret_cast<const adspd_noise_estimate*>(record));
+             static_cast<const adspd_noise_estimate*>(alignedAt(record)));
 }
 
 void dispatchDspVersion(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
@@ -109,7 +115,7 @@ void dispatchModeTimes(const adspd_callbacks* table, uint8_t* payload, uint16_t 
         const uint32_t value = loadBe32(payload + 2 + 4 * i);
         memcpy(payload + 4 * i, &value, sizeof(value));
     }
-    callback(kStatusOk, count, reinterpret_cast<const uint32_t*>(payload));
+    callback(kStatusOk, count, static_cast<const uint32_t*>(alignedAt(payload)));
 }
 
 void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
