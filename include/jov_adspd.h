@@ -1,0 +1,143 @@
+// Client of adspd, the daemon of the always-on voice DSP, over its local
+// stream socket.
+//
+// One connection per process; all client state is process-wide. A request
+// returns as soon as its message is on the wire; the daemon's answer arrives
+// later as a call of one member of the caller's adspd_callbacks, made on the
+// client's receive thread, one call at a time, in the order the answers
+// arrive. A callback may send requests but must not call adspd_disconnect.
+//
+// Wire format, both directions: a 4-byte header (command, payload length;
+// both unsigned 16-bit big-endian) followed by the payload. A response carries
+// its request's command with bit 15 set and starts with a 16-bit big-endian
+// status (0 = success).
+//
+// Status values given to callbacks: 0 success; -5 (-EIO) when the response had
+// no status or a non-zero one; -52 (-EBADE) when the status was 0 but the
+// payload was too short for the values the response must carry.
+//
+// While connected the client keeps a process-wide SIGINT handler installed
+// (it stays installed afterwards): any SIGINT sets the receive thread's stop
+// flag, and system calls it interrupts are not restarted.
+#ifndef JOV_ADSPD_H
+#define JOV_ADSPD_H
+
+#include <stdint.h>
+
+#include "jov_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The version adspd_connect_ver expects.
+#define ADSPD_LIB_VERSION 2
+
+// Command codes. A response carries its request's code with bit 15 set.
+enum {
+    ADSPD_CMD_EVENT = 1,  // unasked, from the daemon
+    ADSPD_CMD_RECOGNITION_CTRL = 3,
+    ADSPD_CMD_MIC_TEST = 4,
+    ADSPD_CMD_SENSOR_HUB_TEST = 5,
+    ADSPD_CMD_EVENT_LOG_CTRL = 6,
+    ADSPD_CMD_AUDIO_LOG_CTRL = 7,
+    ADSPD_CMD_PREPARE = 8,  // first stage of the two-stage requests
+    ADSPD_CMD_DOCK_STATE = 9,
+    ADSPD_CMD_NOISE_ESTIMATE = 10,
+    ADSPD_CMD_DSP_VERSION = 11,
+    ADSPD_CMD_INTERRUPT_TEST = 12,
+    ADSPD_CMD_MODE_TIMES = 14,
+    ADSPD_CMD_KEY_VALUE = 15,
+    ADSPD_CMD_LOAD_ACOUSTIC_MODEL = 0x100,
+    ADSPD_CMD_LOAD_LANGUAGE_MODEL = 0x101,
+    ADSPD_CMD_LOAD_FIRMWARE = 0x4000,
+    ADSPD_CMD_AUDIO_BUF_CTRL = 0x4001,
+};
+
+// The 90 bytes from offset 8 of a noise-estimate response, in host order.
+// The struct has 2 bytes of tail padding (sizeof is 92); the client keeps
+// them readable, so copying the whole struct from the callback's pointer is
+// safe, but the padding holds no data.
+typedef struct adspd_noise_estimate {
+    uint32_t values32[21];
+    uint16_t values16[3];
+} adspd_noise_estimate;
+
+// Callback table, owned by the caller; it must stay valid and unchanged until
+// the connection ends. Any member may be null except disconnect_cb. Pointers
+// passed to a callback are valid only until it returns; on failure value
+// arguments are 0 and pointers null.
+typedef struct adspd_callbacks {
+    void (*load_firmware_cb)(int status);
+    // An event message from the daemon (its second payload byte is 1).
+    void (*event_cb)(void);
+    void (*load_acoustic_model_cb)(int status);
+    void (*load_language_model_cb)(int status);
+    void (*mic_test_cb)(int status);
+    void (*sensor_hub_test_cb)(int status);
+    void (*interrupt_test_cb)(int status);
+    // The three two-stage requests' members also receive -5 when the daemon
+    // refuses the preparatory command or the deferred command can't be sent.
+    void (*event_log_ctrl_cb)(int status);
+    void (*audio_log_ctrl_cb)(int status);
+    void (*audio_buf_ctrl_cb)(int status);
+    void (*dock_state_cb)(int status);
+    void (*recognition_ctrl_cb)(int status);
+    void (*noise_estimate_cb)(int status, uint32_t value32, uint16_t value16,
+                              const adspd_noise_estimate* estimate);
+    // The version bytes as the daemon sent them; their length is not passed.
+    void (*dsp_version_cb)(int status, const uint8_t* version);
+    // `count` unsigned 32-bit values in host order, 4-byte aligned.
+    void (*mode_times_cb)(int status, int count, const uint32_t* values);
+    // The daemon closed the connection. The client is disconnected once this
+    // returns; adspd_connect_ver called from here returns -106.
+    void (*disconnect_cb)(void);
+    void (*key_value_cb)(int status, int32_t key, int32_t value);
+} adspd_callbacks;
+
+// Connects to the daemon and starts the receive thread.
+// Returns 0 when connected; -111 when version is not ADSPD_LIB_VERSION (and
+// logs it); -22 without a table or without its disconnect_cb; -106 when
+// already connected; -1 when the socket can't be created or connected.
+JOV_EXPORT int adspd_connect_ver(int version, const adspd_callbacks* callbacks);
+
+// Ends the connection; returns after the receive thread has ended. Does
+// nothing while disconnected. Must not be called from a callback.
+JOV_EXPORT void adspd_disconnect(void);
+
+// Requests. Each returns at once: 0 when its message was sent; -22 when not
+// connected or the request's member in the table is null (nothing sent);
+// -107 without a socket; -5 when the send failed. 16-bit arguments are the
+// low 16 bits of the int.
+
+// Command 0x4000, no payload.
+JOV_EXPORT int adspd_load_firmware(void);
+// Commands 0x100 and 0x101: the whole model file (at most 65535 bytes) as the
+// payload. Also -27 for a larger file and the negated system error when the
+// file can't be read or mapped (-2 missing, -22 empty); -22 for a null path.
+JOV_EXPORT int adspd_load_acoustic_model(const char* path);
+JOV_EXPORT int adspd_load_language_model(const char* path);
+JOV_EXPORT int adspd_mic_test(int value);    // command 4, value as 16 bits
+JOV_EXPORT int adspd_sensor_hub_test(void);  // command 5, no payload
+JOV_EXPORT int adspd_interrupt_test(void);   // command 12, 00 01
+
+// Two-stage requests. A value whose low 16 bits are 0 switches off at once.
+// Any other value sends the preparatory command 8 and leaves the command in
+// the deferred-request slot; the client sends it when the daemon answers
+// command 8 with status 0. Also -16 when another switch-on is still waiting.
+JOV_EXPORT int adspd_event_log_ctrl(int value);  // command 6; deferred value 00 01
+JOV_EXPORT int adspd_audio_log_ctrl(int value);  // command 7; value big-endian
+JOV_EXPORT int adspd_audio_buf_ctrl(int value);  // command 0x4001; value little-endian
+
+JOV_EXPORT int adspd_dock_state(int value);                     // command 9
+JOV_EXPORT int adspd_recognition_ctrl(int control, int param);  // command 3
+JOV_EXPORT int adspd_get_noise_estimate(int value);             // command 10
+JOV_EXPORT int adspd_dsp_version(void);                         // command 11
+JOV_EXPORT int adspd_mode_times(void);                          // command 14
+JOV_EXPORT int adspd_key_value(int key, int value);             // command 15, two 32-bit values
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // JOV_ADSPD_H

@@ -1,0 +1,82 @@
+// Connection to the daemon: connect and disconnect.
+#include <errno.h>
+#include <stddef.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "adspd/adspd_internal.h"
+#include "adspd/adspd_state.h"
+#include "adspd/adspd_texts.h"
+#include "common/builtin_paths.h"
+#include "common/jov_log.h"
+
+namespace jov {
+namespace {
+
+// How long connect waits for the receive thread to report that it runs.
+constexpr int kStartPolls = 100;
+constexpr useconds_t kStartPollMicros = 1000;
+
+}  // namespace
+}  // namespace jov
+
+using namespace jov;
+
+extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) {
+    if (version != ADSPD_LIB_VERSION) {
+        JOV_LOGE(kAdspdTag, kAdspdVersionMismatch, ADSPD_LIB_VERSION, version);
+        return -ECONNREFUSED;
+    }
+    if (callbacks == nullptr || callbacks->disconnect_cb == nullptr)
+        return -EINVAL;
+    if (gAdspdSocket.load() >= 0)
+        return -EISCONN;
+
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return fd;
+
+    // Address length: the family field and the path without its terminator.
+    struct sockaddr_un address;
+    memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    const std::string path = builtinPath(BuiltinPath::kAdspdSocket);
+    const size_t pathLength = std::min(path.size(), sizeof(address.sun_path) - 1);
+    memcpy(address.sun_path, path.data(), pathLength);
+    const int connected =
+        connect(fd, reinterpret_cast<const struct sockaddr*>(&address),
+                static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + pathLength));
+    if (connected != 0) {
+        close(fd);
+        return connected;
+    }
+
+    struct timeval timeout = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+
+    {
+        std::lock_guard<std::mutex> lock(gAdspdSocketLock);
+        gAdspdSocket.store(fd);
+    }
+    gAdspdCallbacks.store(callbacks);
+    startReceiveThread();
+    for (int polls = 0; !gRecvStarted.load() && polls < kStartPolls; ++polls) {
+        usleep(kStartPollMicros);
+    }
+    return 0;
+}
+
+extern "C" void adspd_disconnect(void) {
+    if (gAdspdSocket.load() < 0)
+        return;
+    stopReceiveThread();
+    closeAdspdSocket();
+    gAdspdCallbacks.store(nullptr);
+}

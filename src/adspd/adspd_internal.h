@@ -1,0 +1,65 @@
+// Internal interface of the daemon client, shared by its parts and reachable
+// by the tests and the fuzzer; nothing here is exported.
+#ifndef JOV_ADSPD_INTERNAL_H
+#define JOV_ADSPD_INTERNAL_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "jov_adspd.h"
+
+namespace jov {
+
+// Frames and sends one message: the header, then the payload (`length`
+// bytes, none when length is 0), both continued after short counts and kept
+// together against other senders. Returns 0 when every byte went out, -107
+// when no socket is open, -5 when a send failed.
+int adspd_send_msg(uint16_t command, uint16_t length, const void* payload);
+
+// Sends a whole file, mapped read-only, as the payload of one message.
+// Returns 0, -107, -27 (65536 bytes or more), -5, or the negated system error
+// of stat, open or mmap (an empty file can't be mapped: -22 on Linux).
+int adspd_send_file(uint16_t command, const char* path);
+
+// Hands one received message to the callback table. `payload` is writable
+// (values are converted to host order in place), at least 4-byte aligned, and
+// null when length is 0. Runs on the receive thread.
+void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length);
+
+// How the receive loop ended.
+enum class RecvEnd {
+    kStopped,     // a SIGINT asked it to stop
+    kDeaf,        // the wait failed or a payload could not be allocated
+    kPeerClosed,  // the daemon closed the connection (or a read failed);
+                  // disconnect_cb has been called
+};
+
+// Reads and dispatches messages from gAdspdSocket until one of the ends
+// above. Only complete messages are dispatched. Any thread may run it; the
+// receive thread does.
+RecvEnd runReceiveLoop();
+
+// Bytes allocated beyond each received payload, zeroed: a callback that
+// copies a whole adspd_noise_estimate (with its tail padding) from a
+// 98-byte response stays inside the allocation.
+constexpr unsigned kRecvPayloadSlack = 8;
+
+// The receive thread: started by connect, stopped and joined by disconnect.
+// Guarded by the receive thread's own lock inside adspd_recv_thread.cpp.
+extern pthread_t gRecvThread;
+void startReceiveThread();
+// Sends SIGINT to the running receive thread and joins it; nothing when the
+// thread has already ended after a peer close (it detached itself then).
+void stopReceiveThread();
+// True on the receive thread once gRecvStop is set: its blocking sends give
+// up then instead of retrying.
+bool receiveThreadStopping();
+
+// The member that receives a status-only response with command `c` (bit 15
+// cleared), or null for commands that are not status-only.
+using AdspdStatusMember = void (*adspd_callbacks::*)(int);
+AdspdStatusMember statusMemberFor(uint16_t c);
+
+}  // namespace jov
+
+#endif  // JOV_ADSPD_INTERNAL_H

@@ -1,0 +1,119 @@
+// The receive thread's life: start, SIGINT handler, stop and reclaim.
+#include <pthread.h>
+#include <signal.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "adspd/adspd_internal.h"
+#include "adspd/adspd_state.h"
+
+namespace jov {
+
+pthread_t gRecvThread;
+
+namespace {
+
+thread_local bool tOnReceiveThread = false;
+
+// Guards gRecvThread and gThreadState.
+std::mutex gThreadLock;
+enum class ThreadState {
+    kNone,     // no thread, or one that detached itself and is ending
+    kRunning,  // started, joinable, not yet asked to stop
+    kJoining,  // adspd_disconnect has signalled it and joins it
+};
+ThreadState gThreadState = ThreadState::kNone;
+
+void onSigint(int) {
+    gRecvStop.store(true);
+}
+
+// Process-wide, and left in place: empty mask and no SA_RESTART, so blocked
+// calls return when the signal arrives.
+void installSigintHandler() {
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = onSigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void setSigintBlocked(bool blocked, sigset_t* before) {
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &sigint, before);
+}
+
+// After a peer close nobody will join this thread: it detaches itself, unless
+// adspd_disconnect is already joining it.
+void releaseSelf() {
+    std::lock_guard<std::mutex> lock(gThreadLock);
+    if (gThreadState == ThreadState::kRunning && pthread_equal(gRecvThread, pthread_self())) {
+        pthread_detach(pthread_self());
+        gThreadState = ThreadState::kNone;
+    }
+}
+
+void* adspd_recv_thread(void*) {
+    tOnReceiveThread = true;
+    installSigintHandler();
+    gRecvStarted.store(true);
+    // Started with SIGINT blocked (see startReceiveThread); a stop request
+    // that is already pending is handled now.
+    setSigintBlocked(false, nullptr);
+
+    const RecvEnd end = runReceiveLoop();
+
+    gRecvStop.store(false);
+    gRecvStarted.store(false);
+    if (end == RecvEnd::kPeerClosed) {
+        // Back to disconnected. The socket goes last: as soon as it is -1 a
+        // new connection may start, and this thread must touch nothing of it.
+        gAdspdCallbacks.store(nullptr);
+        releaseSelf();
+        closeAdspdSocket();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool receiveThreadStopping() {
+    return tOnReceiveThread && gRecvStop.load();
+}
+
+void startReceiveThread() {
+    std::lock_guard<std::mutex> lock(gThreadLock);
+    // The new thread inherits a mask with SIGINT blocked, so a stop request
+    // sent before its handler is installed waits instead of ending the
+    // process by the default action.
+    sigset_t before;
+    setSigintBlocked(true, &before);
+    if (pthread_create(&gRecvThread, nullptr, adspd_recv_thread, nullptr) == 0) {
+        gThreadState = ThreadState::kRunning;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void stopReceiveThread() {
+    pthread_t thread;
+    {
+        std::lock_guard<std::mutex> lock(gThreadLock);
+        if (gThreadState != ThreadState::kRunning)
+            return;
+        gThreadState = ThreadState::kJoining;
+        thread = gRecvThread;
+        pthread_kill(thread, SIGINT);
+    }
+    pthread_join(thread, nullptr);
+    // The signal may have landed after a thread that was ending on its own
+    // had cleared the flag; it must not stop the next connection's thread.
+    gRecvStop.store(false);
+    std::lock_guard<std::mutex> lock(gThreadLock);
+    gThreadState = ThreadState::kNone;
+}
+
+}  // namespace jov

@@ -1,0 +1,87 @@
+// Outgoing messages: framing and the socket writes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "adspd/adspd_internal.h"
+#include "adspd/adspd_state.h"
+#include "adspd/adspd_wire.h"
+
+namespace jov {
+namespace {
+
+// Writes all `size` bytes, continuing after short counts. MSG_NOSIGNAL: a
+// closed peer gives an error, not SIGPIPE. A send interrupted by a signal is
+// retried, except on the receive thread while it is being stopped, which must
+// not stay blocked on a daemon that has stopped reading.
+bool sendAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR && !receiveThreadStopping())
+            continue;
+        return false;  // an error, or a send that made no progress
+    }
+    return true;
+}
+
+// One whole message under the socket lock.
+int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
+    std::lock_guard<std::mutex> lock(gAdspdSocketLock);
+    const int fd = gAdspdSocket.load();
+    if (fd < 0)
+        return -ENOTCONN;
+    uint8_t header[kAdspdHeaderBytes];
+    encodeHeader(header, command, length);
+    if (!sendAll(fd, header, sizeof(header)))
+        return -EIO;
+    if (length != 0 && !sendAll(fd, payload, length))
+        return -EIO;
+    return 0;
+}
+
+}  // namespace
+
+int adspd_send_msg(uint16_t command, uint16_t length, const void* payload) {
+    if (gAdspdSocket.load() < 0)
+        return -ENOTCONN;
+    return sendFramed(command, static_cast<const uint8_t*>(payload), length);
+}
+
+int adspd_send_file(uint16_t command, const char* path) {
+    if (gAdspdSocket.load() < 0)
+        return -ENOTCONN;
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return -errno;
+    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload))
+        return -EFBIG;
+    const size_t size = static_cast<size_t>(status.st_size);
+
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return -errno;
+    // Sent straight from the mapping, without a copy. A size of 0 fails here.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        const int error = errno;
+        close(fd);
+        return -error;
+    }
+    const int result =
+        sendFramed(command, static_cast<const uint8_t*>(mapped), static_cast<uint16_t>(size));
+    munmap(mapped, size);
+    close(fd);
+    return result;
+}
+
+}  // namespace jov
