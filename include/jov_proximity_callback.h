@@ -18,7 +18,9 @@ enum {
 #ifdef __cplusplus
 class JOV_EXPORT ProximityCallback {
 public:
-    virtual ~ProximityCallback() {}
+    // Defined out of line, so that the shared object exports the interface's
+    // vtable and type information from one place in every build type.
+    virtual ~ProximityCallback();
     virtual void onProximityCallback(int flags) = 0;
 };
 #endif

@@ -1,0 +1,77 @@
+/*
+ * Host stand-in for the part of tinyalsa that libjovaudioutils calls: mixer
+ * controls by name and PCM streams. The declarations keep tinyalsa's
+ * signatures so that the library's code is the same on the phone and on the
+ * host. Behind them sits a simulated sound card, set up and inspected by tests
+ * through "tinyalsa_test.h".
+ */
+#ifndef JOV_HOST_TINYALSA_ASOUNDLIB_H
+#define JOV_HOST_TINYALSA_ASOUNDLIB_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Direction flags of pcm_open. */
+#define PCM_OUT 0x00000000
+#define PCM_IN 0x10000000
+
+enum pcm_format {
+    PCM_FORMAT_S16_LE = 0,
+    PCM_FORMAT_S32_LE,
+    PCM_FORMAT_S8,
+    PCM_FORMAT_S24_LE,
+    PCM_FORMAT_S24_3LE,
+    PCM_FORMAT_MAX
+};
+
+struct pcm_config {
+    unsigned int channels;
+    unsigned int rate;
+    unsigned int period_size;  /* frames */
+    unsigned int period_count;
+    enum pcm_format format;
+    unsigned int start_threshold;
+    unsigned int stop_threshold;
+    unsigned int silence_threshold;
+    int avail_min;
+};
+
+struct mixer;
+struct mixer_ctl;
+struct pcm;
+
+/* The mixer of a card, or NULL when the card does not exist. */
+struct mixer *mixer_open(unsigned int card);
+/* Frees the mixer and every control handle taken from it; NULL is ignored. */
+void mixer_close(struct mixer *mixer);
+/* The control of that exact name, or NULL. Valid until mixer_close. */
+struct mixer_ctl *mixer_get_ctl_by_name(struct mixer *mixer, const char *name);
+/* Value `id` of the control, or a negative errno value. */
+int mixer_ctl_get_value(const struct mixer_ctl *ctl, unsigned int id);
+/* Sets value `id`: 0, or a negative errno value (nothing changed). */
+int mixer_ctl_set_value(struct mixer_ctl *ctl, unsigned int id, int value);
+/* Sets the first `count` values from an array of int: 0, or a negative errno
+ * value (nothing changed). */
+int mixer_ctl_set_array(struct mixer_ctl *ctl, const void *array, size_t count);
+
+/* Opens a stream. A handle comes back even when opening failed: test it with
+ * pcm_is_ready and read pcm_get_error; close it with pcm_close either way. */
+struct pcm *pcm_open(unsigned int card, unsigned int device, unsigned int flags,
+                     const struct pcm_config *config);
+/* 1 when the stream opened and is configured, else 0. */
+int pcm_is_ready(const struct pcm *pcm);
+/* 0, or a negative errno value. */
+int pcm_start(struct pcm *pcm);
+/* Frees the handle: 0, or a negative errno value. */
+int pcm_close(struct pcm *pcm);
+/* Text of the stream's last error; empty when there was none. */
+const char *pcm_get_error(const struct pcm *pcm);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* JOV_HOST_TINYALSA_ASOUNDLIB_H */

@@ -1,0 +1,82 @@
+// The simulated sound card behind the stand-in: its cards, controls, PCM
+// device nodes, injected failures and the record of what was done to it. One
+// process-wide instance; every access holds its lock.
+#ifndef JOV_HOST_TINYALSA_SOUND_CARD_H
+#define JOV_HOST_TINYALSA_SOUND_CARD_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tinyalsa_test.h"
+
+namespace tinyalsa_sim {
+
+struct Control {
+    std::string name;
+    std::vector<int> values;
+    int min;
+    int max;
+};
+
+struct Card {
+    std::vector<Control> controls;  // only ever appended to (until reset)
+};
+
+struct Failure {
+    tinyalsa_test::Op op;
+    int remaining;  // < 0: until cleared
+    int error;
+    std::string control;
+};
+
+struct SoundCard {
+    std::mutex lock;
+    // Bumped by reset: handles made before it no longer reach any control and
+    // are not counted as open.
+    uint64_t generation = 0;
+    std::map<unsigned, Card> cards;
+    std::set<std::tuple<unsigned, unsigned, unsigned>> pcmNodes;  // card, device, direction
+    std::vector<Failure> failures;
+    std::vector<tinyalsa_test::Event> events;
+    int openMixers = 0;
+    int openPcms = 0;
+
+    // Lock held. The errno value with which this call of `op` fails (and the
+    // failure used up), or 0 when it goes through.
+    int takeFailure(tinyalsa_test::Op op, const std::string& control = std::string());
+    // Lock held. The control, or nullptr when the card or control is gone.
+    Control* findControl(unsigned card, const std::string& name);
+};
+
+SoundCard& soundCard();
+
+}  // namespace tinyalsa_sim
+
+// Handle types of the tinyalsa API.
+struct mixer_ctl {
+    struct mixer* owner;
+    std::string name;
+};
+
+struct mixer {
+    unsigned card;
+    uint64_t generation;
+    std::vector<std::unique_ptr<mixer_ctl>> ctls;  // the controls present at open
+};
+
+struct pcm {
+    unsigned card;
+    unsigned device;
+    unsigned flags;
+    uint64_t generation;
+    bool ready;
+    std::string error;
+};
+
+#endif  // JOV_HOST_TINYALSA_SOUND_CARD_H

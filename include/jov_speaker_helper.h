@@ -1,0 +1,202 @@
+// Speaker safety: JovSpeakerHelper protects the user's hearing when the
+// loudspeaker comes on loud right after earpiece use, or for a ringtone. It
+// finds the gain path the hardware offers (the TFA9890 amplifier's volume
+// control, or software gain applied to PCM frames), attenuates the loudspeaker
+// and takes the attenuation away step by step on a ramp thread, steered by the
+// proximity sensor.
+//
+// Attenuations are in units of 0.5 dB. All mixer controls belong to card 0.
+#ifndef JOV_SPEAKER_HELPER_H
+#define JOV_SPEAKER_HELPER_H
+
+#include <pthread.h>
+#include <stdint.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include "jov_export.h"
+#include "jov_proximity_callback.h"
+
+#ifdef __cplusplus
+#include <atomic>
+
+class JshSensorListener;
+struct mixer;
+struct mixer_ctl;
+
+// Gain path found by detection.
+enum RAMP_TYPE_T : int32_t {
+    RAMP_UNKNOWN = 0,  // detection has not succeeded
+    RAMP_HW_GAIN = 1,  // the amplifier's volume control
+    RAMP_SW_GAIN = 2,  // gain applied to PCM frames by swRampFrame
+    RAMP_NONE = 3,     // no speaker ramp: speakerOn does nothing
+};
+
+class JOV_EXPORT JovSpeakerHelper : public ProximityCallback {
+public:
+    // Kind of sound on the loudspeaker. Values outside 0..5 count as MUSIC.
+    enum USECASE_T : int32_t {
+        MUSIC = 0,
+        VOICE = 1,
+        RINGTONE = 2,
+        SONIFICATION = 3,
+        TTS = 4,
+        SAFE = 5,  // never attenuated
+    };
+
+    enum SENSOR_STATE_T : int32_t {
+        SENSOR_ENABLED = 0,
+        SENSOR_DISABLED = 1,
+    };
+
+    // The process-wide instance, made (and detection first run) on the first
+    // call, under mInstanceLock. Never destroyed.
+    static JovSpeakerHelper* getInstance();
+
+    // Fields as after construction, then detection (init).
+    JovSpeakerHelper();
+    // Cancels a running ramp, disables the proximity sensor, waits for this
+    // object's ramp threads to leave (at most one step) and closes the mixer.
+    virtual ~JovSpeakerHelper();
+
+    JovSpeakerHelper(const JovSpeakerHelper&) = delete;
+    JovSpeakerHelper& operator=(const JovSpeakerHelper&) = delete;
+
+    // ProximityCallback: a report of the sensor listener. Takes mLock.
+    void onProximityCallback(int flags) override;
+    // The loudspeaker is on (or still on) at this volume step (0..15; larger
+    // steps count as 15, negative ones as 0) and use case. Runs detection until
+    // it has succeeded, and may start a safety ramp.
+    virtual void speakerOn(int volumeIndex, USECASE_T usecase);
+    // The loudspeaker went off: cancels a running ramp. Takes mLock.
+    virtual void speakerOff();
+    // The earpiece went on or off. Takes mLock.
+    virtual void earpiecePing(bool on);
+    // mLock held. Starts a detached ramp thread, superseding any earlier one.
+    virtual void startRamp();
+    // mLock held. Ends a running ramp: trim 0 at once, sensor disabled.
+    virtual void cancelRamp();
+    // mUsecase isn't SAFE and its attenuation at mVolumeIndex is 0 or more.
+    virtual bool exceedsThreshold() const;
+    // mLock held. Whether the loudspeaker coming on now needs a ramp; sets
+    // mRingtoneRamp for a ramp that follows the first proximity report.
+    virtual bool rampNeeded(USECASE_T usecase);
+
+    // Detection of the gain path; does nothing once it has succeeded. Takes
+    // mLock, so that two threads never detect at once.
+    void init();
+
+    // Attenuation of mUsecase at mVolumeIndex: 0 for SAFE, else the table entry
+    // (-1: no protection needed). A step outside 0..15 reads the nearest one
+    // (a negative step reads step 0).
+    int getCurAttenuation() const;
+    const int* getVoiceVolTable() const;
+    const int* getRingVolTable() const;
+    const int* getMusicVolTable() const;
+    const char* getConfigName() const;
+    USECASE_T getUsecase() const;
+    bool hasStereoSpeakers() const;
+    bool checkBottomSpkOnly();
+    bool softwareSafetyRequired();
+    bool useProxyForRingtone() const;
+
+    // mLock held. Writes the combined attenuation (safety trim plus the
+    // ringtone filter trim) to the gain path.
+    void applyTrimUnsafe();
+    // Each takes mLock. Activating (or deactivating) resets the filter trim to
+    // 255; a new trim counts only while the filter is active.
+    void setRingtoneFilterActive(bool active);
+    void setRingtoneFilterTrim(int trim);
+    // Compressed offload playback on or off. Takes mLock.
+    void setOffloadFlag(bool offload);
+    // Linear offload volumes (1.0 is full). 0, or -22 without the offload
+    // volume control. Takes mLock.
+    int updateOffloadVolume(float left, float right);
+
+    // mLock held. Enables the proximity sensor through a new listener, or
+    // disables it.
+    void setProximitySensor(SENSOR_STATE_T state);
+    // Safety trim of ramp step `step`: 3 dB above the table attenuation at step
+    // 0, the table attenuation at step 6, then falling faster down to 0.
+    int getRampVolume(int step) const;
+    // The ramp thread's body: one step every 250 ms under mLock.
+    void safetyRamp();
+    // Start routine of the ramp thread; arg is the helper. Returns NULL.
+    static void* safetyThreadEntrance(void* arg);
+    // Scales `count` samples in place by the software gain. No lock: safe on
+    // the playback thread while a ramp changes the gain.
+    void swRampFrame(short* samples, unsigned int count);
+
+protected:
+    JshSensorListener* mSensorListener;
+    RAMP_TYPE_T mRampType;
+    SENSOR_STATE_T mSensorState;
+    bool mInitialized;
+    USECASE_T mUsecase;
+    int32_t mVolumeIndex;
+    bool mRampActive;
+    int32_t mSafetyTrim;
+    bool mSpeakerOn;
+    bool mEarpieceOn;
+    bool mRingtoneRamp;
+    bool mRingtoneFilterActive;
+    int32_t mRingtoneFilterTrim;
+    // Written under mLock, read by swRampFrame without it.
+    std::atomic<float> mSwGain;
+    float mOffloadVolumeLeft;
+    float mOffloadVolumeRight;
+    bool mOffloadMode;
+    struct mixer* mMixer;
+    struct mixer_ctl* mVolumeCtl;
+    struct mixer_ctl* mVolumeCtlRight;
+    struct mixer_ctl* mOffloadVolumeCtl;
+    struct mixer_ctl* mModeCtl;
+    struct mixer_ctl* mModeCtlRight;
+    time_t mSpeakerOnTime;
+    time_t mSpeakerOffTime;
+    struct timeval mEarpieceOnTime;
+    struct timeval mEarpieceOffTime;
+    pthread_t mRampThread;
+    // Guards every field above. Lock order: this before the listener's lock.
+    pthread_mutex_t mLock;
+
+    static JovSpeakerHelper* mInstance;
+    static pthread_mutex_t mInstanceLock;
+};
+
+extern "C" {
+#endif  // __cplusplus
+
+// Names of the use cases, indexed by value, for the audio module.
+JOV_EXPORT extern const char* const ucstrings[6];
+// Name of the speaker configuration: "Front-Speaker Default".
+JOV_EXPORT extern const char* configName;
+
+// Flat entry points: each uses the process-wide instance (making it, and
+// running detection, on first use) and forwards one call.
+
+// Applies the software gain to a buffer of `size` bytes of 16-bit samples (an
+// odd last byte is left alone).
+JOV_EXPORT void jsh_sw_ramp_frame(short* samples, uint32_t size);
+// Offload volumes (linear, 1.0 full); the first argument is ignored. 0, or -22
+// without the offload volume control.
+JOV_EXPORT int jsh_set_offload_volume(int ignored, float left, float right);
+JOV_EXPORT void jsh_set_offload_playback_flag(void);
+JOV_EXPORT void jsh_clear_offload_playback_flag(void);
+// 1 when only the bottom speaker plays; with this configuration always 0.
+JOV_EXPORT int jsh_check_if_bottom_speaker_only(void);
+// 1 when the current use case is RINGTONE, else 0.
+JOV_EXPORT int JovSpeakerHelper_isRingtoneMode(void);
+// Ringtone filter on (silencing a ringtone until a level is set) or off.
+JOV_EXPORT void JovSpeakerHelper_enableRingtoneModeOverride(void);
+JOV_EXPORT void JovSpeakerHelper_disableRingtoneModeOverride(void);
+// Filter trim in 0.5 dB units; counts only while the filter is on.
+JOV_EXPORT void JovSpeakerHelper_setRingtoneModeLevel(int level);
+// Only makes sure the instance exists; the latency is ignored.
+JOV_EXPORT void JovSpeakerHelper_setAudioLatency(int latency);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // JOV_SPEAKER_HELPER_H

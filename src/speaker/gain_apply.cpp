@@ -1,0 +1,110 @@
+// Turning an attenuation into sound level: the amplifier's volume control or
+// the software gain, the ringtone filter and the offload volume.
+#include <tinyalsa/asoundlib.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "common/jov_log.h"
+#include "jov_speaker_helper.h"
+#include "speaker/speaker_messages.h"
+
+namespace {
+
+constexpr int kMaxTrim = 255;
+// Single-precision value close to ln(10) / 20: one unit of trim is 0.5 dB.
+constexpr double kNepersPerDb = 0.1151290014386177;
+// Offload volumes are linear with 1.0 written as 8192.
+constexpr float kOffloadUnity = 8192.0f;
+
+// Truncation toward zero, kept defined for any float the audio module passes:
+// NaN gives 0, values beyond the int range saturate.
+int truncToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void writeOffloadVolume(struct mixer_ctl* ctl, float left, float right) {
+    const int volume[2] = {truncToInt(left * kOffloadUnity), truncToInt(right * kOffloadUnity)};
+    mixer_ctl_set_array(ctl, volume, 2);
+}
+
+}  // namespace
+
+void JovSpeakerHelper::applyTrimUnsafe() {
+    // 64-bit sum: a filter trim near INT_MAX must clamp, not overflow.
+    int64_t t = mSafetyTrim;
+    if (mRingtoneFilterActive && mUsecase == RINGTONE && mRingtoneFilterTrim >= 0) {
+        t += mRingtoneFilterTrim;
+    }
+    const int trim = static_cast<int>(t < 0 ? 0 : (t > kMaxTrim ? kMaxTrim : t));
+
+    if (mRampType == RAMP_HW_GAIN) {
+        mixer_ctl_set_value(mVolumeCtl, 0, trim);
+        if (mVolumeCtlRight != nullptr) mixer_ctl_set_value(mVolumeCtlRight, 0, trim);
+    } else if (mRampType == RAMP_SW_GAIN) {
+        const float gain = static_cast<float>(std::exp(trim * -0.5 * kNepersPerDb));
+        mSwGain.store(gain, std::memory_order_relaxed);
+        if (mOffloadMode) {
+            writeOffloadVolume(mOffloadVolumeCtl, mOffloadVolumeLeft * gain,
+                               mOffloadVolumeRight * gain);
+        }
+    }
+}
+
+void JovSpeakerHelper::setRingtoneFilterActive(bool active) {
+    pthread_mutex_lock(&mLock);
+    mRingtoneFilterActive = active;
+    // Also on activation: the ringtone stays silent until a level is set.
+    mRingtoneFilterTrim = kMaxTrim;
+    applyTrimUnsafe();
+    JOV_LOGD(JSH_TAG, JSH_MSG_FILTER_SWITCHED, active ? JSH_TEXT_ACTIVATED : JSH_TEXT_DEACTIVATED,
+             mRingtoneFilterTrim, mSafetyTrim);
+    pthread_mutex_unlock(&mLock);
+}
+
+void JovSpeakerHelper::setRingtoneFilterTrim(int trim) {
+    pthread_mutex_lock(&mLock);
+    if (mRingtoneFilterActive && trim != mRingtoneFilterTrim) {
+        mRingtoneFilterTrim = trim;
+        applyTrimUnsafe();
+        JOV_LOGD(JSH_TAG, JSH_MSG_FILTER_TRIM, mRingtoneFilterTrim, mSafetyTrim);
+    }
+    pthread_mutex_unlock(&mLock);
+}
+
+void JovSpeakerHelper::setOffloadFlag(bool offload) {
+    JOV_LOGD(JSH_TAG, JSH_MSG_OFFLOAD_MODE, offload ? 1 : 0);
+    // The ramp thread reads the flag under mLock.
+    pthread_mutex_lock(&mLock);
+    mOffloadMode = offload;
+    pthread_mutex_unlock(&mLock);
+}
+
+int JovSpeakerHelper::updateOffloadVolume(float left, float right) {
+    pthread_mutex_lock(&mLock);
+    if (mOffloadVolumeCtl == nullptr) {
+        pthread_mutex_unlock(&mLock);
+        return -22;
+    }
+    mOffloadVolumeLeft = left;
+    mOffloadVolumeRight = right;
+    // A running software ramp writes the volume with its gain at its next step.
+    if (!(mRampActive && mRampType == RAMP_SW_GAIN)) {
+        writeOffloadVolume(mOffloadVolumeCtl, left, right);
+    }
+    pthread_mutex_unlock(&mLock);
+    return 0;
+}
+
+void JovSpeakerHelper::swRampFrame(short* samples, unsigned int count) {
+    // One relaxed read per call: the playback thread never waits for mLock.
+    const float gain = mSwGain.load(std::memory_order_relaxed);
+    if (gain >= 1.0f) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        samples[i] = static_cast<short>(static_cast<float>(samples[i]) * gain);
+    }
+}

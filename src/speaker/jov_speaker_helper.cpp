@@ -1,0 +1,130 @@
+// JovSpeakerHelper: the instance, its construction and destruction, the
+// attenuation tables and the simple getters.
+#include "jov_speaker_helper.h"
+
+#include <tinyalsa/asoundlib.h>
+
+#include "speaker/ramp_threads.h"
+
+namespace {
+
+constexpr int kVolumeSteps = 16;
+
+// Attenuation per volume step in 0.5 dB units; -1: no protection needed.
+// The ring and music tables hold the same values but stay separate tables.
+const int kVoiceVolTable[kVolumeSteps] = {0,  5,  9,  17, 22, 24, 24, 25,
+                                          26, 26, 26, 26, 26, 26, 26, 26};
+const int kRingVolTable[kVolumeSteps] = {-1, -1, 6,  17, 22, 24, 24, 25,
+                                         25, 26, 26, 26, 26, 26, 26, 26};
+const int kMusicVolTable[kVolumeSteps] = {-1, -1, 6,  17, 22, 24, 24, 25,
+                                          25, 26, 26, 26, 26, 26, 26, 26};
+
+// speakerOn keeps the step within 0..15; this keeps every read inside the
+// tables whatever the step: a negative step reads step 0, a larger one 15.
+int tableIndex(int step) {
+    if (step < 0) return 0;
+    if (step >= kVolumeSteps) return kVolumeSteps - 1;
+    return step;
+}
+
+}  // namespace
+
+JovSpeakerHelper* JovSpeakerHelper::mInstance = nullptr;
+pthread_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
+
+JovSpeakerHelper* JovSpeakerHelper::getInstance() {
+    pthread_mutex_lock(&mInstanceLock);
+    if (mInstance == nullptr) mInstance = new JovSpeakerHelper();
+    JovSpeakerHelper* instance = mInstance;
+    pthread_mutex_unlock(&mInstanceLock);
+    return instance;
+}
+
+JovSpeakerHelper::JovSpeakerHelper()
+    : mSensorListener(nullptr),
+      mRampType(RAMP_UNKNOWN),
+      mSensorState(SENSOR_DISABLED),
+      mInitialized(false),
+      mUsecase(SAFE),
+      mVolumeIndex(0),
+      mRampActive(false),
+      mSafetyTrim(0),
+      mSpeakerOn(false),
+      mEarpieceOn(false),
+      mRingtoneRamp(false),
+      mRingtoneFilterActive(false),
+      mRingtoneFilterTrim(0),
+      mSwGain(1.0f),
+      mOffloadVolumeLeft(0.0f),
+      mOffloadVolumeRight(0.0f),
+      mOffloadMode(false),
+      mMixer(nullptr),
+      mVolumeCtl(nullptr),
+      mVolumeCtlRight(nullptr),
+      mOffloadVolumeCtl(nullptr),
+      mModeCtl(nullptr),
+      mModeCtlRight(nullptr),
+      mSpeakerOnTime(0),
+      mSpeakerOffTime(0),
+      mEarpieceOnTime{0, 0},
+      mEarpieceOffTime{0, 0},
+      mRampThread() {
+    pthread_mutex_init(&mLock, nullptr);
+    init();
+}
+
+JovSpeakerHelper::~JovSpeakerHelper() {
+    // The ramp threads are detached and lock this object at every step, so
+    // they are told to end and waited for before the object goes away.
+    pthread_mutex_lock(&mLock);
+    if (mRampActive) JovSpeakerHelper::cancelRamp();
+    mRampThread = pthread_t();
+    setProximitySensor(SENSOR_DISABLED);
+    pthread_mutex_unlock(&mLock);
+    jov::speaker::waitForRampThreads(this);
+
+    if (mMixer != nullptr) mixer_close(mMixer);
+    pthread_mutex_destroy(&mLock);
+}
+
+int JovSpeakerHelper::getCurAttenuation() const {
+    const int* table = nullptr;
+    switch (mUsecase) {
+        case SAFE:
+            return 0;
+        case VOICE:
+        case TTS:
+            table = getVoiceVolTable();
+            break;
+        case RINGTONE:
+        case SONIFICATION:
+            table = getRingVolTable();
+            break;
+        case MUSIC:
+        default:
+            table = getMusicVolTable();
+            break;
+    }
+    if (table == nullptr) return -1;
+    return table[tableIndex(mVolumeIndex)];
+}
+
+bool JovSpeakerHelper::exceedsThreshold() const {
+    return mUsecase != SAFE && getCurAttenuation() >= 0;
+}
+
+const int* JovSpeakerHelper::getVoiceVolTable() const { return kVoiceVolTable; }
+const int* JovSpeakerHelper::getRingVolTable() const { return kRingVolTable; }
+const int* JovSpeakerHelper::getMusicVolTable() const { return kMusicVolTable; }
+
+const char* JovSpeakerHelper::getConfigName() const { return configName; }
+
+JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const { return mUsecase; }
+
+bool JovSpeakerHelper::hasStereoSpeakers() const { return false; }
+
+bool JovSpeakerHelper::checkBottomSpkOnly() { return hasStereoSpeakers() && mUsecase == SONIFICATION; }
+
+bool JovSpeakerHelper::softwareSafetyRequired() { return true; }
+
+bool JovSpeakerHelper::useProxyForRingtone() const { return true; }

@@ -1,0 +1,4 @@
+// Key function of the proximity callback interface.
+#include "jov_proximity_callback.h"
+
+ProximityCallback::~ProximityCallback() {}
