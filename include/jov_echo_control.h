@@ -1,0 +1,74 @@
+// Echo-reference and recognition control for the always-on voice DSP.
+//
+// While the loudspeaker plays, the DSP needs an echo reference. These
+// functions route the speaker's I2S output back towards the DSP through mixer
+// controls of sound card 0, keep a loopback pair of PCM streams (card 0,
+// device 63) running, switch a microphone bias, and tell the DSP through the
+// daemon client (jov_adspd.h) whether echo control is on. They also pause and
+// resume the DSP's recognition. The daemon connection is made at the first
+// call that needs it and again after the daemon dropped it.
+//
+// Audio threads call these functions; they are serialised internally. The
+// daemon's disconnect callback, which runs on the daemon client's receive
+// thread, never waits for them: when a call is in progress, the teardown it
+// asks for runs as that call finishes.
+#ifndef JOV_ECHO_CONTROL_H
+#define JOV_ECHO_CONTROL_H
+
+#include <stdint.h>
+
+#include "jov_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct mixer;
+
+// The mixer of card 0: opened by set_echo_control when first needed, never
+// closed.
+JOV_EXPORT extern struct mixer* gMixer;
+
+// 1 when the daemon connection is up (connecting first if needed), else 0.
+JOV_EXPORT int check_adspd_ok(void);
+
+// Pause (recognition control 2) or resume (3) the DSP's recognition.
+// 1 when the request was sent, else 0.
+JOV_EXPORT int pause_dsp(void);
+JOV_EXPORT int resume_dsp(void);
+
+// Switches the echo reference: enable 0 turns everything off; route 2 (the
+// loudspeaker) runs the loopback; a route with bit 4 set gives a reference
+// without loopback; any other route changes nothing.
+JOV_EXPORT void set_echo_control(int route, int enable);
+
+// Tells the DSP that echo control is on (1) or off (0): key-value request
+// with key 2. 1 when the request was sent, else 0.
+JOV_EXPORT int send_ec_dsp(int enable);
+
+// Opens and starts the loopback streams: 0, or -5 when a stream failed to
+// open (everything opened so far is closed again).
+JOV_EXPORT int start_ecref_spkr_lpbk(void);
+// Closes the loopback streams: 0 when none was open, else the result of
+// set_ecref_spkr_control(0).
+JOV_EXPORT int stop_ecref_spkr_lpbk(void);
+
+// Mixer-control setters: 1 when the control was set, 0 when it was not found.
+JOV_EXPORT int set_dsp_rate_inform_control(int value);
+JOV_EXPORT int set_ecref_spkr_control(int value);
+JOV_EXPORT int set_micbias_control(int value);
+// The speaker's I2S sample rate in Hz, or 0 when its control was not found.
+JOV_EXPORT int get_i2s_sample_rate(void);
+// 1 when the I2S rate was read and stored as the loopback rate, else 0.
+JOV_EXPORT int choose_ecref_rate(void);
+
+// The daemon callbacks this control registers.
+JOV_EXPORT void dsp_key_value_cb(int status, int32_t key, int32_t value);
+JOV_EXPORT void dsp_recog_ctrl_cb(int status);
+JOV_EXPORT void dsp_disconnect_cb(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // JOV_ECHO_CONTROL_H

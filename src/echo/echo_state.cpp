@@ -1,0 +1,82 @@
+#include "echo/echo_state.h"
+
+#include <climits>
+#include <cstring>
+
+#include "echo/echo_texts.h"
+#include "jov_echo_control.h"
+
+struct mixer* gMixer = nullptr;
+
+namespace jov {
+namespace echo {
+namespace {
+
+constexpr pcm_config kLoadTimeLoopbackConfig = {
+    2,        // channels
+    16000,    // rate; replaced by the I2S rate whenever it can be read
+    256,      // period size, frames
+    4,        // periods
+    PCM_FORMAT_S16_LE,
+    0,           // start threshold
+    0x7FFFFFFF,  // stop threshold
+    0,           // silence threshold
+    0,           // minimum available
+};
+
+std::atomic<bool> gTeardownPending{false};
+
+void disconnectTeardownLocked() {
+    stopLoopbackLocked();
+    setControlLocked("set_dsp_rate_inform_control", kCtlRateInform, 0);
+    setControlLocked("set_micbias_control", kCtlMicBias, 0);
+}
+
+// Runs the pending teardown whenever the lock can be had at once. A request
+// raised after this thread's test finds either the lock free (and its own
+// attempt runs it) or held by a thread that will look again on release.
+void runPendingTeardown() {
+    while (gTeardownPending.load() && gEchoLock.try_lock()) {
+        if (gTeardownPending.exchange(false)) disconnectTeardownLocked();
+        gEchoLock.unlock();
+    }
+}
+
+}  // namespace
+
+std::mutex gEchoLock;
+std::atomic<bool> gAdspdConnected{false};
+std::atomic<uint32_t> gAdspdErrorCount{0};
+std::atomic<uint32_t> gAdspdDisconnectCount{0};
+pcm* gLoopbackRx = nullptr;
+pcm* gLoopbackTx = nullptr;
+pcm_config gLoopbackConfig = kLoadTimeLoopbackConfig;
+adspd_callbacks gEcCallbacks = {};
+
+EchoCall::~EchoCall() {
+    gEchoLock.unlock();
+    runPendingTeardown();
+}
+
+void requestDisconnectTeardown() {
+    gTeardownPending.store(true);
+    runPendingTeardown();
+}
+
+void resetForTest() {
+    std::lock_guard<std::mutex> lock(gEchoLock);
+    gTeardownPending.store(false);
+    if (gLoopbackTx != nullptr) pcm_close(gLoopbackTx);
+    if (gLoopbackRx != nullptr) pcm_close(gLoopbackRx);
+    gLoopbackTx = gLoopbackRx = nullptr;
+    if (gMixer != nullptr) mixer_close(gMixer);
+    gMixer = nullptr;
+    gAdspdConnected.store(false);
+    gAdspdErrorCount.store(0);
+    gAdspdDisconnectCount.store(0);
+    gLoopbackConfig = kLoadTimeLoopbackConfig;
+    gEcCallbacks = adspd_callbacks{};
+}
+
+}  // namespace echo
+}  // namespace jov

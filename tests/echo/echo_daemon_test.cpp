@@ -1,0 +1,90 @@
+// Pause and resume, the lazy connection, reconnection after the daemon
+// dropped it, and the disconnect callback's teardown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "adspd/fake/fake_adspd.h"
+#include "echo/echo_fixture.h"
+#include "echo/echo_state.h"
+#include "jov_echo_control.h"
+#include "support/log_capture.h"
+
+namespace jovtest {
+namespace {
+
+class EchoDaemon : public EchoTest {};
+
+TEST_F(EchoDaemon, PauseAndResumeSendRecognitionControl) {
+    startDaemon();
+    EXPECT_EQ(pause_dsp(), 1);
+    EXPECT_EQ(resume_dsp(), 1);
+    ASSERT_TRUE(mDaemon->waitForBytes(16));
+    EXPECT_EQ(daemonBytes(), std::string("\x00\x03\x00\x04\x00\x02\x00\x00"
+                                         "\x00\x03\x00\x04\x00\x03\x00\x00", 16));
+    EXPECT_EQ(mDaemon->connections(), 1);
+    EXPECT_EQ(countLogged(kTag, "ADSPD connection is stale.  Reconnecting...", 3), 1);
+    EXPECT_EQ(countLogged(kTag, "ADSPD connected successfully", 3), 1);
+    // The daemon's answers reach the recognition callback, which logs them.
+    for (int i = 0; i < 200 && countLogged(kTag, "received recognition control callback, status 0", 3) < 2; ++i) {
+        usleep(10000);
+    }
+    EXPECT_EQ(countLogged(kTag, "received recognition control callback, status 0", 3), 2);
+}
+
+TEST_F(EchoDaemon, UnreachableDaemonCountsErrorsAndIsTriedAgain) {
+    EXPECT_EQ(pause_dsp(), 0);
+    EXPECT_EQ(countLogged(kTag, "Error -1 connecting to ADSPD", 6), 1);
+    EXPECT_EQ(jov::echo::gAdspdErrorCount.load(), 1u);
+    EXPECT_EQ(resume_dsp(), 0);
+    EXPECT_EQ(jov::echo::gAdspdErrorCount.load(), 2u);
+
+    startDaemon();  // now it listens: the next call connects
+    EXPECT_EQ(check_adspd_ok(), 1);
+    EXPECT_EQ(check_adspd_ok(), 1);
+    EXPECT_EQ(mDaemon->connections(), 1);
+    EXPECT_EQ(countLogged(kTag, "ADSPD connection is stale.  Reconnecting...", 3), 3);
+}
+
+TEST_F(EchoDaemon, FailedSendCountsAnError) {
+    startDaemon();
+    ASSERT_EQ(check_adspd_ok(), 1);
+    mDaemon->stopReading();  // the client's sends fail from now on
+    int result = 1;
+    for (int i = 0; i < 50 && result == 1; ++i) result = pause_dsp();
+    ASSERT_EQ(result, 0);
+    const uint32_t errors = jov::echo::gAdspdErrorCount.load();
+    EXPECT_GE(errors, 1u);
+    EXPECT_TRUE(loggedContaining(kTag, "pausing DSP recognition (error count " + std::to_string(errors) + ")"));
+    EXPECT_TRUE(loggedContaining(kTag, "Error -5 pausing DSP recognition"));
+}
+
+TEST_F(EchoDaemon, DroppedConnectionTearsDownAndTheNextCallReconnects) {
+    addCard(48000);
+    startDaemon();
+    set_echo_control(2, 1);
+    ASSERT_EQ(tinyalsa_test::openPcmCount(), 2);
+    daemonMessages(1);
+    tinyalsa_test::clearEvents();
+
+    mDaemon->hangUp();
+    for (int i = 0; i < 500 && jov::echo::gAdspdDisconnectCount.load() == 0; ++i) usleep(10000);
+    for (int i = 0; i < 500 && tinyalsa_test::openPcmCount() != 0; ++i) usleep(10000);
+    EXPECT_EQ(countLogged(kTag, "received DSP disconnect callback (disconnect count 1, error count 0)", 3), 1);
+    EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
+    EXPECT_EQ(cardEvents(), (std::vector<std::string>{
+                                "close in", "close out", std::string("set ") + kLoopbackPath + "=0",
+                                std::string("set ") + kRateInform + "=0",
+                                std::string("set ") + kMicBias + "=0"}));
+    EXPECT_FALSE(jov::echo::gAdspdConnected.load());
+
+    // The client finishes its disconnect after the callback; then the next
+    // request connects again.
+    for (int i = 0; i < 500 && send_ec_dsp(1) == 0; ++i) usleep(10000);
+    EXPECT_TRUE(mDaemon->waitForConnections(2));
+    const auto sent = daemonMessages(2);
+    EXPECT_EQ(sent.back().connection, 2);
+    EXPECT_EQ(jovfake::encodeMessage(sent.back().command, sent.back().payload), keyValueRequest(1));
+}
+
+}  // namespace
+}  // namespace jovtest
