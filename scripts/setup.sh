@@ -8,6 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config binutils file
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-numpy python3-matplotlib sox
+    clang libclang-rt-14-dev
     android-libutils-dev android-liblog-dev
 )
 
