@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-numpy python3-matplotlib sox
     clang libclang-rt-14-dev
+    libsndfile1-dev libspeexdsp-dev libsoxr-dev libsamplerate0-dev valgrind
     android-libutils-dev android-liblog-dev
 )
 

@@ -75,6 +75,10 @@ const ResampleKernel& preferredKernel() {
     return *kernel;
 }
 
+void overridePreferredKernelForTest(const ResampleKernel* kernel) {
+    gPreferred.store(kernel, std::memory_order_release);
+}
+
 namespace {
 
 inline int32_t runPreferred(rate_convert_state* state, bool stereo) {

@@ -35,6 +35,10 @@ KernelList availableKernels();
 // The variant resample_mono and resample_stereo run, chosen on first use.
 const ResampleKernel& preferredKernel();
 
+// Test and benchmark seam: makes resample_mono and resample_stereo run
+// `kernel` (one of availableKernels()); null restores the CPU's choice.
+void overridePreferredKernelForTest(const ResampleKernel* kernel);
+
 #if defined(__x86_64__)
 #define JOV_RESAMPLE_HAVE_X86 1
 int32_t resampleMonoSse2(rate_convert_state* state, const CoeffBank* bank);
