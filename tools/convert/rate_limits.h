@@ -1,0 +1,26 @@
+// Which conversions the library's AudioFifo performs. The FIFO drops every
+// push it can't convert, so the command refuses such a pair up front instead
+// of writing an empty file.
+#ifndef JOVAUDIO_CONVERT_RATE_LIMITS_H
+#define JOVAUDIO_CONVERT_RATE_LIMITS_H
+
+#include <string>
+
+namespace jovconvert {
+
+// Channel counts the FIFO carries: mono or interleaved stereo.
+bool channelsSupported(unsigned int channels);
+
+// True when the FIFO converts inRate to outRate: equal rates always pass
+// through; otherwise both within 32 bits signed, down-sampling by at most
+// 11 : 1 and one 128-sample frame's output within the engine's 10-frame
+// output buffer (up-sampling by a little less than 10).
+bool ratePairSupported(unsigned int inRate, unsigned int outRate);
+
+// The range of output rates ratePairSupported accepts for inRate, for the
+// error message: "OUT_MIN to OUT_MAX Hz".
+std::string supportedOutputRange(unsigned int inRate);
+
+}  // namespace jovconvert
+
+#endif  // JOVAUDIO_CONVERT_RATE_LIMITS_H

@@ -1,0 +1,91 @@
+// An audio file read through libsndfile.
+#include <errno.h>
+#include <fcntl.h>
+#include <sndfile.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "audio_source.h"
+
+namespace jovconvert {
+namespace {
+
+std::string formatName(int format) {
+    SF_FORMAT_INFO info;
+    memset(&info, 0, sizeof(info));
+    info.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof(info)) != 0 || info.name == nullptr)
+        return "unknown";
+    return info.name;
+}
+
+class SndfileSource : public AudioSource {
+public:
+    SndfileSource(int fd, SNDFILE* file, const SF_INFO& info, const std::string& path)
+        : mFd(fd), mFile(file), mInfo(info), mPath(path) {}
+    ~SndfileSource() override {
+        sf_close(mFile);
+        close(mFd);
+    }
+    SndfileSource(const SndfileSource&) = delete;
+    SndfileSource& operator=(const SndfileSource&) = delete;
+
+    unsigned int rate() const override { return static_cast<unsigned int>(mInfo.samplerate); }
+    unsigned int channels() const override { return static_cast<unsigned int>(mInfo.channels); }
+    int64_t frames() const override {
+        return mInfo.frames >= 0 && mInfo.frames != SF_COUNT_MAX ? mInfo.frames : -1;
+    }
+    std::string description() const override {
+        const int subtype = mInfo.format & SF_FORMAT_SUBMASK;
+        std::string text = mPath + ", " + formatName(mInfo.format & SF_FORMAT_TYPEMASK) + ", " +
+                           formatName(subtype);
+        if (subtype != SF_FORMAT_PCM_16) text += " (read as 16-bit)";
+        return text;
+    }
+
+    int64_t read(short* out, int64_t frames) override {
+        const sf_count_t got = sf_readf_short(mFile, out, frames);
+        if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR) return -1;
+        return got;
+    }
+    std::string error() const override { return mPath + ": " + sf_strerror(mFile); }
+
+private:
+    int mFd;  // owned here, not by libsndfile
+    SNDFILE* mFile;
+    SF_INFO mInfo;
+    std::string mPath;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string& error) {
+    // Opened here rather than by libsndfile, so that a missing or unreadable
+    // file is reported with the system's reason and not as "unknown format".
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + strerror(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        error = path + ": " + strerror(EISDIR);
+        return nullptr;
+    }
+    SF_INFO info;
+    memset(&info, 0, sizeof(info));
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (file == nullptr) {
+        error = path + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")";
+        close(fd);
+        return nullptr;
+    }
+    // Floating-point samples beyond full scale clip at the 16-bit limits
+    // instead of wrapping round to the opposite sign.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return std::unique_ptr<AudioSource>(new SndfileSource(fd, file, info, path));
+}
+
+}  // namespace jovconvert
