@@ -1,15 +1,51 @@
 // An audio file read through libsndfile.
+//
+// Integer encodings are read as 16-bit by libsndfile itself. Encodings whose
+// samples are floating point are not: libsndfile rounds float and double
+// values unscaled (full scale 1.0 becomes 1) unless told to scale, and then it
+// scales the file's own peak to full scale; and it converts decoded Vorbis,
+// Opus and MPEG samples without clipping, so that a codec's overshoot beyond
+// full scale wraps round to the opposite sign. All of these are read as floats
+// here (full scale 1.0) and converted with clipping.
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <sndfile.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "audio_source.h"
 
 namespace jovconvert {
 namespace {
+
+constexpr float kFloatFullScale = 32767.0f;
+
+bool isFloatEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            return true;
+        default:
+            return false;
+    }
+}
+
+short floatToSample(float value) {
+    const float scaled = value * kFloatFullScale;
+    if (isnan(scaled)) return 0;
+    if (scaled <= -32768.0f) return -32768;
+    if (scaled >= 32767.0f) return 32767;
+    return static_cast<short>(lrintf(scaled));
+}
 
 std::string formatName(int format) {
     SF_FORMAT_INFO info;
@@ -40,12 +76,20 @@ public:
         const int subtype = mInfo.format & SF_FORMAT_SUBMASK;
         std::string text = mPath + ", " + formatName(mInfo.format & SF_FORMAT_TYPEMASK) + ", " +
                            formatName(subtype);
-        if (subtype != SF_FORMAT_PCM_16) text += " (read as 16-bit)";
+        if (subtype != SF_FORMAT_PCM_16) text += " (converted to 16-bit)";
         return text;
     }
 
     int64_t read(short* out, int64_t frames) override {
-        const sf_count_t got = sf_readf_short(mFile, out, frames);
+        sf_count_t got;
+        if (isFloatEncoding(mInfo.format)) {
+            mFloats.resize(static_cast<size_t>(frames) * channels());
+            got = sf_readf_float(mFile, mFloats.data(), frames);
+            for (size_t i = 0; got > 0 && i < static_cast<size_t>(got) * channels(); ++i)
+                out[i] = floatToSample(mFloats[i]);
+        } else {
+            got = sf_readf_short(mFile, out, frames);
+        }
         if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR) return -1;
         return got;
     }
@@ -56,6 +100,7 @@ private:
     SNDFILE* mFile;
     SF_INFO mInfo;
     std::string mPath;
+    std::vector<float> mFloats;  // one read's floating-point samples
 };
 
 }  // namespace
@@ -82,8 +127,8 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
         close(fd);
         return nullptr;
     }
-    // Floating-point samples beyond full scale clip at the 16-bit limits
-    // instead of wrapping round to the opposite sign.
+    // Whatever else converts floating point to integers inside libsndfile
+    // clips rather than wraps.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return std::unique_ptr<AudioSource>(new SndfileSource(fd, file, info, path));
 }
