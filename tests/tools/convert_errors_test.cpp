@@ -5,7 +5,6 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,24 +16,81 @@ namespace {
 using converttest::CommandResult;
 using converttest::runConvert;
 
-constexpr char kPrefix[] = "jovaudio-convert: ";
-
-struct Dirs {
-    std::string inputs;  // prepared input files
-    std::string work;    // the output's directory, empty before the run
-};
-
 struct ErrorCase {
     const char* name;
-    // The arguments for the run, given the directories; the output is always
-    // work/out.wav unless the case names another.
-    std::function<std::vector<std::string>(const Dirs&)> args;
+    // In arguments and message, "@in" stands for the folder of prepared
+    // inputs, "@work" for the output's folder (empty before the run) and
+    // "@out" for @work/out.wav.
+    std::vector<std::string> args;
     int exitCode;
-    const char* message;  // part of what standard error must say
-    uint64_t fileSizeLimit;
+    const char* message;     // part of the command's own line on standard error
+    uint64_t fileSizeLimit;  // bytes, 0 for none
 };
 
-std::string out(const Dirs& d) { return d.work + "/out.wav"; }
+const ErrorCase kCases[] = {
+    {"missing_input",
+     {"@in/nothing.wav", "@out"},
+     1,
+     "@in/nothing.wav: No such file or directory",
+     0},
+    {"input_is_a_directory", {"@in", "@out"}, 1, "@in: Is a directory", 0},
+    {"text_file",
+     {"@in/notes.txt", "@out"},
+     1,
+     "@in/notes.txt: not an audio file libsndfile can read (",
+     0},
+    {"truncated_wav_header",
+     {"@in/cut.wav", "@out"},
+     1,
+     "@in/cut.wav: not an audio file libsndfile can read (",
+     0},
+    {"three_channels",
+     {"@in/three.wav", "@out"},
+     1,
+     "@in/three.wav has 3 channels; the FIFO carries mono or stereo only",
+     0},
+    {"down_by_more_than_11",
+     {"@in/in48k.wav", "@out", "--rate", "4363"},
+     1,
+     "cannot convert 48000 Hz to 4363 Hz: the converter takes 48000 Hz only to 4364 to 479624 Hz",
+     0},
+    {"up_by_10",
+     {"@in/in48k.wav", "@out", "--rate", "480000"},
+     1,
+     "cannot convert 48000 Hz to 480000 Hz",
+     0},
+    {"test_signal_down_to_4000",
+     {"@out", "--rate", "4000"},
+     1,
+     "cannot convert 48000 Hz to 4000 Hz",
+     0},
+    {"output_folder_missing",
+     {"@work/none/out.wav"},
+     1,
+     "cannot write @work/none/out.wav: @work/none: No such file or directory",
+     0},
+    {"output_is_a_directory", {"@work/sub"}, 1, "cannot write @work/sub: Is a directory", 0},
+    // procfs refuses new files even to root.
+    {"output_not_writable",
+     {"/proc/self/jovaudio-convert-test.wav"},
+     1,
+     "cannot write /proc/self/jovaudio-convert-test.wav: ",
+     0},
+    // The file may not grow past 20000 bytes: LogPoint's writes fail, which
+    // only its log says; the command must notice.
+    {"write_fails_midway",
+     {"@out", "--rate", "48000"},
+     1,
+     "cannot write @out: the logger wrote 20000 of 576044 bytes",
+     20000},
+    {"bad_rate", {"@out", "--rate", "16k"}, 2, "invalid rate '16k'", 0},
+    {"zero_rate", {"@out", "--rate", "0"}, 2, "invalid rate '0'", 0},
+    {"three_output_channels", {"@out", "--channels", "3"}, 2, "invalid channel count '3'", 0},
+    {"no_output", {"--rate", "16000"}, 2, "no output file given", 0},
+    {"unknown_option", {"@out", "--speed", "2"}, 2, "unknown option --speed", 0},
+};
+
+constexpr char kPrefix[] = "jovaudio-convert: ";
 
 // True when a line of `err` is the command's own message and contains `text`.
 bool hasMessageLine(const std::string& err, const std::string& text) {
@@ -49,50 +105,15 @@ bool hasMessageLine(const std::string& err, const std::string& text) {
     return false;
 }
 
-const ErrorCase kCases[] = {
-    {"missing_input", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/nothing.wav", out(d)}; },
-     1, "nothing.wav: No such file or directory", 0},
-    {"input_is_a_directory", [](const Dirs& d) { return std::vector<std::string>{d.inputs, out(d)}; },
-     1, "Is a directory", 0},
-    {"text_file", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/notes.txt", out(d)}; },
-     1, "notes.txt: not an audio file libsndfile can read", 0},
-    {"truncated_wav_header", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/cut.wav", out(d)}; },
-     1, "cut.wav: not an audio file libsndfile can read", 0},
-    {"three_channels", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/three.wav", out(d)}; },
-     1, "three.wav has 3 channels; the FIFO carries mono or stereo only", 0},
-    {"down_by_more_than_11", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/in48k.wav", out(d), "--rate", "4363"}; },
-     1, "cannot convert 48000 Hz to 4363 Hz: the converter takes 48000 Hz only to 4364 to 479624 Hz", 0},
-    {"up_by_10", [](const Dirs& d) { return std::vector<std::string>{d.inputs + "/in48k.wav", out(d), "--rate", "480000"}; },
-     1, "cannot convert 48000 Hz to 480000 Hz", 0},
-    {"test_signal_down_to_4000", [](const Dirs& d) { return std::vector<std::string>{out(d), "--rate", "4000"}; },
-     1, "cannot convert 48000 Hz to 4000 Hz", 0},
-    {"output_directory_missing", [](const Dirs& d) { return std::vector<std::string>{d.work + "/none/out.wav"}; },
-     1, "cannot write ", 0},
-    {"output_is_a_directory", [](const Dirs& d) { return std::vector<std::string>{d.work + "/sub"}; },
-     1, "/sub: Is a directory", 0},
-    // procfs refuses new files even to root.
-    {"output_not_writable", [](const Dirs&) { return std::vector<std::string>{"/proc/self/jovaudio-convert-test.wav"}; },
-     1, "cannot write /proc/self/jovaudio-convert-test.wav: ", 0},
-    // The file system refuses to let the file grow past 20 kB: LogPoint's
-    // writes fail, which only its log says; the command must notice.
-    {"write_fails_midway", [](const Dirs& d) { return std::vector<std::string>{out(d), "--rate", "48000"}; },
-     1, "cannot write " , 20000},
-    {"bad_rate", [](const Dirs& d) { return std::vector<std::string>{out(d), "--rate", "16k"}; },
-     2, "invalid rate '16k'", 0},
-    {"zero_rate", [](const Dirs& d) { return std::vector<std::string>{out(d), "--rate", "0"}; },
-     2, "invalid rate '0'", 0},
-    {"three_output_channels", [](const Dirs& d) { return std::vector<std::string>{out(d), "--channels", "3"}; },
-     2, "invalid channel count '3'", 0},
-    {"no_output", [](const Dirs&) { return std::vector<std::string>{"--rate", "16000"}; },
-     2, "no output file given", 0},
-    {"unknown_option", [](const Dirs& d) { return std::vector<std::string>{out(d), "--speed", "2"}; },
-     2, "unknown option --speed", 0},
-};
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 class ConvertErrorTest : public ::testing::TestWithParam<ErrorCase> {
 protected:
     void SetUp() override {
-        dirs.inputs = inputs.path();
         jovtest::writeFile(inputs.file("notes.txt"), "these are not samples\n");
         const converttest::Samples in48k = converttest::makeSignal(48000, 2, 4800, 1);
         converttest::writeAudioFile(inputs.file("in48k.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
@@ -104,32 +125,37 @@ protected:
                                     8000, 3, three);
     }
 
-    // Runs the case in a fresh work directory, with or without an earlier
-    // file at the output's name, and checks the failure and what is left.
+    // Runs the case in a fresh work folder, with or without an earlier file
+    // at @out, and checks the failure and what is left.
     void runAndCheck(bool earlierOutput) {
         const ErrorCase& c = GetParam();
         jovtest::TempDir work;
-        dirs.work = work.path();
         ASSERT_EQ(mkdir(work.file("sub").c_str(), 0755), 0);
+        const std::string out = work.file("out.wav");
+        const auto expand = [&](const std::string& text) {
+            return replaceAll(replaceAll(replaceAll(text, "@out", out), "@work", work.path()),
+                              "@in", inputs.path());
+        };
         const std::string earlier = "an earlier conversion";
-        if (earlierOutput) jovtest::writeFile(out(dirs), earlier);
+        if (earlierOutput) jovtest::writeFile(out, earlier);
 
-        const CommandResult run = runConvert(c.args(dirs), c.fileSizeLimit);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(expand(arg));
+        const CommandResult run = runConvert(args, c.fileSizeLimit);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_TRUE(hasMessageLine(run.err, c.message)) << "stderr: " << run.err;
+        EXPECT_TRUE(hasMessageLine(run.err, expand(c.message))) << "stderr: " << run.err;
         EXPECT_EQ(run.out, "");
 
-        std::vector<std::string> expected = {"sub"};
+        std::vector<std::string> left = {"sub"};
         if (earlierOutput) {
-            expected.insert(expected.begin(), "out.wav");
-            EXPECT_EQ(jovtest::readFile(out(dirs)), earlier);
+            left.insert(left.begin(), "out.wav");
+            EXPECT_EQ(jovtest::readFile(out), earlier);
         }
-        EXPECT_EQ(converttest::listDirectory(work.path()), expected);
+        EXPECT_EQ(converttest::listDirectory(work.path()), left);
         EXPECT_EQ(converttest::listDirectory(work.file("sub")), std::vector<std::string>{});
     }
 
     jovtest::TempDir inputs;
-    Dirs dirs;
 };
 
 TEST_P(ConvertErrorTest, SaysWhyAndLeavesNoOutput) { runAndCheck(false); }
@@ -148,6 +174,40 @@ TEST(ConvertHelp, PrintsUsageAndSucceeds) {
     EXPECT_NE(run.out.find("--rate HZ"), std::string::npos);
     EXPECT_NE(run.out.find("--channels"), std::string::npos);
     EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// LogPoint takes file names of at most 254 characters and cuts longer ones,
+// which would write elsewhere. A long output name gets a shorter temporary;
+// a folder whose own path leaves no room for one is refused up front.
+TEST(ConvertLongPaths, ShortenTheTemporaryOrRefuse) {
+    jovtest::TempDir dir;
+    std::string folder = dir.path();
+    while (folder.size() < 200) {
+        folder += "/" + std::string(40, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    }
+    const std::string longName = folder + "/" + std::string(60, 'n') + ".wav";
+    const CommandResult fits = runConvert({longName, "--rate", "8000", "--quiet"});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_TRUE(converttest::readWav(longName).valid);
+    EXPECT_EQ(converttest::listDirectory(folder),
+              std::vector<std::string>{std::string(60, 'n') + ".wav"});
+
+    std::string deep = folder;
+    while (deep.size() < 240) {
+        deep += "/" + std::string(10, 'e');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+    }
+    const CommandResult refused = runConvert({deep + "/out.wav", "--rate", "8000"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(hasMessageLine(refused.err, "cannot write " + deep +
+                                                "/out.wav: its directory's full path is too long"))
+        << refused.err;
+    EXPECT_EQ(converttest::listDirectory(deep), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -32,14 +32,20 @@ struct Case {
 constexpr double kSeconds = 1.237;
 
 const Case kCases[] = {
-    {"pcm16_48k_stereo_to_16k_mono", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 16000, 1},
-    {"pcm16_48k_stereo_to_16k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 16000, 2},
-    {"pcm24_44k1_stereo_to_48k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, 48000, 2},
+    {"pcm16_48k_stereo_to_16k_mono", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 16000,
+     1},
+    {"pcm16_48k_stereo_to_16k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 16000,
+     2},
+    {"pcm24_44k1_stereo_to_48k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, 48000,
+     2},
     {"flac_8k_mono_to_48k_stereo", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, 48000, 2},
-    {"pcm16_22k05_mono_to_16k_mono", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 16000, 1},
+    {"pcm16_22k05_mono_to_16k_mono", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 16000,
+     1},
     {"pcm32_16k_stereo_to_8k_mono", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 16000, 2, 8000, 1},
-    {"aiff_96k_mono_to_192k_mono", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 96000, 1, 192000, 1},
-    {"pcm16_16k_mono_to_16k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 16000, 2},
+    {"aiff_96k_mono_to_192k_mono", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 96000, 1, 192000,
+     1},
+    {"pcm16_16k_mono_to_16k_stereo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 16000,
+     2},
     {"pcm16_32k_stereo_unchanged", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32000, 2, 32000, 2},
 };
 
@@ -53,9 +59,9 @@ TEST_P(ConvertOutputTest, MatchesTheFifoSampleForSample) {
     const std::string input = dir.file(c.fileName);
     converttest::writeAudioFile(input, c.format, c.inRate, c.inChannels, in);
 
-    const CommandResult run = runConvert({input, dir.file("out.wav"), "--rate",
-                                          std::to_string(c.outRate), "--channels",
-                                          std::to_string(c.outChannels)});
+    const CommandResult run =
+        runConvert({input, dir.file("out.wav"), "--rate", std::to_string(c.outRate), "--channels",
+                    std::to_string(c.outChannels)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // A valid set-up logs nothing, not even for pairs the FIFO's initial
     // 8000 Hz can't reach in one step.
@@ -65,7 +71,8 @@ TEST_P(ConvertOutputTest, MatchesTheFifoSampleForSample) {
     ASSERT_TRUE(wav.valid) << wav.problem;
     EXPECT_EQ(wav.rate, c.outRate);
     EXPECT_EQ(wav.channels, c.outChannels);
-    const Samples expected = convertThroughFifo(in, c.inRate, c.inChannels, c.outRate, c.outChannels);
+    const Samples expected =
+        convertThroughFifo(in, c.inRate, c.inChannels, c.outRate, c.outChannels);
     // Guard against a vacuous match: all but the converter's held frames came out.
     const double outFrames = static_cast<double>(frames) * c.outRate / c.inRate;
     EXPECT_GT(expected.size(), (outFrames - 2.0 * 128 * c.outRate / c.inRate) * c.outChannels);
@@ -76,8 +83,8 @@ TEST_P(ConvertOutputTest, MatchesTheFifoSampleForSample) {
     const std::string outLine = std::to_string(wav.samples.size() / c.outChannels) + " frames (" +
                                 std::to_string(wav.samples.size()) + " samples)";
     EXPECT_NE(run.out.find(outLine), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(std::to_string(frames) + " frames (" +
-                           std::to_string(in.size()) + " samples)"),
+    EXPECT_NE(run.out.find(std::to_string(frames) + " frames (" + std::to_string(in.size()) +
+                           " samples)"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("time:"), std::string::npos) << run.out;
@@ -110,10 +117,10 @@ TEST(ConvertPassThrough, EqualFormatsGiveTheInputUnchanged) {
 TEST(ConvertFloatInput, ScalesFullScaleTo32767AndClipsBeyond) {
     jovtest::TempDir dir;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> in = {0.0f, 0.5f, -0.5f, 0.1f, 1.0f, -1.0f,
-                                   1.5f, -1.5f, 4.0f, -4.0f, nan};
-    const Samples expected = {0, 16384, -16384, 3277, 32767, -32767,
-                              32767, -32768, 32767, -32768, 0};
+    const std::vector<float> in = {0.0f, 0.5f,  -0.5f, 0.1f,  1.0f, -1.0f,
+                                   1.5f, -1.5f, 4.0f,  -4.0f, nan};
+    const Samples expected = {0,     16384,  -16384, 3277,   32767, -32767,
+                              32767, -32768, 32767,  -32768, 0};
     for (const int encoding : {SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
         converttest::writeFloatWav(dir.file("in.wav"), encoding, 16000, 1, in);
         const CommandResult run = runConvert({dir.file("in.wav"), dir.file("out.wav")});
@@ -131,9 +138,10 @@ TEST(ConvertVorbisInput, OvershootClipsInsteadOfWrapping) {
     jovtest::TempDir dir;
     constexpr unsigned int kHalfPeriod = 40;
     std::vector<float> square(16000);
-    for (size_t i = 0; i < square.size(); ++i) square[i] = (i / kHalfPeriod) % 2 == 0 ? 1.0f : -1.0f;
-    converttest::writeAudioFileFloat(dir.file("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 16000,
-                                     1, square);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / kHalfPeriod) % 2 == 0 ? 1.0f : -1.0f;
+    converttest::writeAudioFileFloat(dir.file("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 16000, 1,
+                                     square);
     const CommandResult run = runConvert({dir.file("in.ogg"), dir.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const WavFile wav = readWav(dir.file("out.wav"));
@@ -165,9 +173,9 @@ TEST(ConvertBuiltInSignal, WithoutInputConvertsTheTestSignalThroughTheFifo) {
     ASSERT_TRUE(wav.valid) << wav.problem;
     EXPECT_EQ(wav.rate, 16000u);
     EXPECT_EQ(wav.channels, 1u);
-    const Samples expected = convertThroughFifo(jovconvert::makeTestSignal(),
-                                                jovconvert::TestSignal::kRate,
-                                                jovconvert::TestSignal::kChannels, 16000, 1);
+    const Samples expected =
+        convertThroughFifo(jovconvert::makeTestSignal(), jovconvert::TestSignal::kRate,
+                           jovconvert::TestSignal::kChannels, 16000, 1);
     ASSERT_EQ(wav.samples.size(), expected.size());
     EXPECT_TRUE(wav.samples == expected);
     // 3 s less the converter's last frame: 1125 frames of 128, 1124 converted.

@@ -17,10 +17,12 @@ TEST(ConvertRateLimits, AgreeWithTheFifoAroundBothBounds) {
         const unsigned int lowest = (in + 10) / 11;
         const unsigned int highest = in * 10;
         for (unsigned int out = lowest > 5 ? lowest - 5 : 1; out < lowest + 5; ++out)
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out), jov::fifoconv::ratioSupported(in, out))
+            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
+                      jov::fifoconv::ratioSupported(in, out))
                 << in << " Hz -> " << out << " Hz";
         for (unsigned int out = highest - 60; out < highest + 5; ++out)
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out), jov::fifoconv::ratioSupported(in, out))
+            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
+                      jov::fifoconv::ratioSupported(in, out))
                 << in << " Hz -> " << out << " Hz";
     }
 }
@@ -29,7 +31,8 @@ TEST(ConvertRateLimits, AgreeWithTheFifoAcrossTheRange) {
     for (const unsigned int in : kInputRates) {
         for (unsigned int out = 1; out <= 12 * in; out += in / 97 + 1) {
             if (out == in) continue;
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out), jov::fifoconv::ratioSupported(in, out))
+            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
+                      jov::fifoconv::ratioSupported(in, out))
                 << in << " Hz -> " << out << " Hz";
         }
     }
@@ -47,9 +50,11 @@ TEST(ConvertRateLimits, TheStatedRangeIsExactlyTheAcceptedOne) {
         unsigned long low = 0, high = 0;
         ASSERT_EQ(sscanf(range.c_str(), "%lu to %lu Hz", &low, &high), 2) << range;
         EXPECT_TRUE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(low))) << range;
-        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(low - 1))) << range;
+        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(low - 1)))
+            << range;
         EXPECT_TRUE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(high))) << range;
-        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(high + 1))) << range;
+        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(high + 1)))
+            << range;
     }
 }
 

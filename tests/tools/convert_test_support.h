@@ -39,8 +39,8 @@ void writeFloatWav(const std::string& path, int encoding, unsigned int rate, uns
                    const std::vector<float>& samples);
 
 struct WavFile {
-    bool valid = false;  // a 44-byte PCM header whose sizes match the file
-    std::string problem; // why not, when not valid
+    bool valid = false;   // a 44-byte PCM header whose sizes match the file
+    std::string problem;  // why not, when not valid
     unsigned int rate = 0;
     unsigned int channels = 0;
     Samples samples;

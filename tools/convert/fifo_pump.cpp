@@ -38,8 +38,8 @@ unsigned int walkToward(unsigned int target, unsigned int other) {
     return target;
 }
 
-void setFormats(AudioFifo* fifo, unsigned int inRate, unsigned int inChannels,
-                unsigned int outRate, unsigned int outChannels) {
+void setFormats(AudioFifo* fifo, unsigned int inRate, unsigned int inChannels, unsigned int outRate,
+                unsigned int outChannels) {
     unsigned int in = kDefaultRate;
     unsigned int out = kDefaultRate;
     for (int step = 0; step < kMaxWalkSteps && (in != inRate || out != outRate); ++step) {

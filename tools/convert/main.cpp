@@ -52,40 +52,48 @@ int failWith(const std::string& message) {
 }
 
 std::string channelName(unsigned int channels) {
-    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+    return channels == 1   ? "mono"
+           : channels == 2 ? "stereo"
+                           : std::to_string(channels) + " channels";
 }
 
 std::string formatLine(unsigned int rate, unsigned int channels, uint64_t frames) {
     char text[160];
     snprintf(text, sizeof(text), "%u Hz %s, %llu frames (%llu samples), %.3f s", rate,
              channelName(channels).c_str(), static_cast<unsigned long long>(frames),
-             static_cast<unsigned long long>(frames * channels), static_cast<double>(frames) / rate);
+             static_cast<unsigned long long>(frames * channels),
+             static_cast<double>(frames) / rate);
     return text;
 }
 
 void printReport(const AudioSource& source, const Options& options, unsigned int outRate,
                  unsigned int outChannels, const PumpTotals& totals, double seconds) {
     const uint64_t framesOut = totals.samplesOut / outChannels;
-    printf("%s: %s -> %s\n", kProgram, options.input.empty() ? "built-in test signal" :
-                                                              options.input.c_str(),
+    printf("%s: %s -> %s\n", kProgram,
+           options.input.empty() ? "built-in test signal" : options.input.c_str(),
            options.output.c_str());
     printf("  input:  %s\n          %s\n", source.description().c_str(),
            formatLine(source.rate(), source.channels(), totals.framesIn).c_str());
     printf("  output: %s, WAV, Signed 16 bit PCM, written by LogPoint\n          %s\n",
            options.output.c_str(), formatLine(outRate, outChannels, framesOut).c_str());
-    printf("  fifo:   %llu pushes of %u frames (10 ms), each read back at once; "
-           "%u samples left queued\n",
-           static_cast<unsigned long long>(totals.pushes), totals.blockFrames, totals.leftInFifo);
+    printf(
+        "  fifo:   %llu pushes of %u frames (10 ms), each read back at once; "
+        "%u samples left queued\n",
+        static_cast<unsigned long long>(totals.pushes), totals.blockFrames, totals.leftInFifo);
     if (outRate != source.rate()) {
         // The engine has no flush: the frame it is still gathering, and the
         // last full frame, whose outputs wait for the next one, never come out.
         const double represented = static_cast<double>(framesOut) * source.rate() / outRate;
         double held = static_cast<double>(totals.framesIn) - represented;
         if (held < 0) held = 0;
-        printf("  held:   about %.0f input frames (%.1f ms) not converted at the end: the last\n"
-               "          full frame and a partial one of %llu frames stay in the converter\n",
-               held, held * 1000.0 / source.rate(),
-               static_cast<unsigned long long>(totals.framesIn % kConverterFrame));
+        const uint64_t partial = totals.framesIn % kConverterFrame;
+        const std::string what =
+            partial == 0 ? "the last full frame stays"
+                         : "the last full frame and " + std::to_string(partial) + " more stay";
+        printf(
+            "  held:   about %.0f input frames (%.1f ms) not converted at the end:\n"
+            "          %s in the converter\n",
+            held, held * 1000.0 / source.rate(), what.c_str());
         printf("  gain:   -2.0 dB (the FIFO's fixed conversion gain)\n");
     } else {
         printf("  held:   nothing (equal rates: the FIFO passes samples through)\n");

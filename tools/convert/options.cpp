@@ -60,7 +60,8 @@ ParseResult parseOptions(int argc, char** argv, Options& options, std::string& e
         switch (option) {
             case 'r':
                 if (!parseCount(optarg, options.rate)) {
-                    error = std::string("invalid rate '") + optarg + "': give a positive number of Hz";
+                    error =
+                        std::string("invalid rate '") + optarg + "': give a positive number of Hz";
                     return ParseResult::kUsageError;
                 }
                 break;

@@ -7,7 +7,7 @@
 namespace jovconvert {
 
 struct Options {
-    std::string input;          // empty: the built-in test signal
+    std::string input;  // empty: the built-in test signal
     std::string output;
     unsigned int rate = 0;      // 0: the input's rate
     unsigned int channels = 0;  // 0: the input's channel count

@@ -24,8 +24,8 @@ ProgressBar::~ProgressBar() {
 void ProgressBar::update(uint64_t framesDone) {
     if (!mEnabled) return;
     if (mShownPercent < 0 && std::chrono::steady_clock::now() - mStart < kDelayBeforeBar) return;
-    const int64_t done = static_cast<int64_t>(framesDone) < mTotal ? static_cast<int64_t>(framesDone)
-                                                                   : mTotal;
+    const int64_t done =
+        static_cast<int64_t>(framesDone) < mTotal ? static_cast<int64_t>(framesDone) : mTotal;
     const int percent = static_cast<int>(done * 100 / mTotal);
     if (percent == mShownPercent) return;
     mShownPercent = percent;

@@ -25,9 +25,7 @@ uint32_t readLe32(const unsigned char* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t readLe16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+uint16_t readLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -95,8 +93,7 @@ bool WavOutput::open(const std::string& path, unsigned int rate, unsigned int ch
     // A hidden name ending in .part marks the file as unfinished; when the
     // output's own name makes it too long for the logger, a fixed one is used.
     std::string temp = absoluteDir + "." + baseNameOf(path) + ".XXXXXX" + kTempSuffix;
-    if (temp.size() > kMaxLoggerName)
-        temp = absoluteDir + ".jovaudio-convert.XXXXXX" + kTempSuffix;
+    if (temp.size() > kMaxLoggerName) temp = absoluteDir + ".jovaudio-convert.XXXXXX" + kTempSuffix;
     if (temp.size() > kMaxLoggerName) {
         return fail("its directory's full path is too long for the logger (file names of at most " +
                         std::to_string(kMaxLoggerName) + " characters)",
@@ -115,7 +112,8 @@ bool WavOutput::open(const std::string& path, unsigned int rate, unsigned int ch
     if (mLogger == nullptr) return fail("out of memory for the logger", error);
     logpoint_set_filename(mLogger, mTempPath.c_str());
     logpoint_set_wave_header_info(mLogger, rate, channels);
-    if (mTempPath != getFilename(mLogger)) return fail("the logger did not take the file name", error);
+    if (mTempPath != getFilename(mLogger))
+        return fail("the logger did not take the file name", error);
     return true;
 }
 
