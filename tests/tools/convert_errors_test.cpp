@@ -204,8 +204,8 @@ TEST(ConvertLongPaths, ShortenTheTemporaryOrRefuse) {
     }
     const CommandResult refused = runConvert({deep + "/out.wav", "--rate", "8000"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(hasMessageLine(refused.err, "cannot write " + deep +
-                                                "/out.wav: its directory's full path is too long"))
+    EXPECT_TRUE(hasMessageLine(
+        refused.err, "cannot write " + deep + "/out.wav: its directory's full path is too long"))
         << refused.err;
     EXPECT_EQ(converttest::listDirectory(deep), std::vector<std::string>{});
 }

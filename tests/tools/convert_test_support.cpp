@@ -45,10 +45,11 @@ SNDFILE* openForWriting(const std::string& path, int format, unsigned int rate,
 
 }  // namespace
 
-CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSizeLimit) {
-    jovtest::TempDir capture;
-    const std::string outPath = capture.file("stdout");
-    const std::string errPath = capture.file("stderr");
+ConvertProcess::ConvertProcess(const std::vector<std::string>& args, uint64_t fileSizeLimit,
+                               bool pipeInput)
+    : mCapture(new jovtest::TempDir) {
+    const std::string outPath = mCapture->file("stdout");
+    const std::string errPath = mCapture->file("stderr");
     std::vector<std::string> argvStore;
     argvStore.push_back(JOV_CONVERT_COMMAND);
     argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -56,18 +57,22 @@ CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSize
     for (std::string& arg : argvStore) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
 
-    CommandResult result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return result;
+    int input[2] = {-1, -1};
+    if (pipeInput && pipe2(input, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return;
     }
-    if (pid == 0) {
+    mPid = fork();
+    if (mPid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return;
+    }
+    if (mPid == 0) {
         // Only async-signal-safe calls between fork and exec.
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
-            dup2(errFd, STDERR_FILENO) < 0)
+            dup2(errFd, STDERR_FILENO) < 0 || (pipeInput && dup2(input[0], STDIN_FILENO) < 0))
             _exit(126);
         if (fileSizeLimit != 0) {
             // The capture files are open already; the cap applies to what the
@@ -79,13 +84,55 @@ CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSize
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    if (pipeInput) {
+        close(input[0]);
+        mInput = input[1];
     }
+}
+
+ConvertProcess::~ConvertProcess() {
+    if (mPid > 0) {
+        kill(mPid, SIGKILL);
+        wait();
+    }
+    closeInput();
+}
+
+bool ConvertProcess::writeInput(const std::string& bytes) {
+    size_t done = 0;
+    while (mInput >= 0 && done < bytes.size()) {
+        const ssize_t n = write(mInput, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return done == bytes.size();
+}
+
+void ConvertProcess::closeInput() {
+    if (mInput >= 0) close(mInput);
+    mInput = -1;
+}
+
+void ConvertProcess::sendSignal(int signalNumber) {
+    if (mPid > 0) kill(mPid, signalNumber);
+}
+
+CommandResult ConvertProcess::wait() {
+    CommandResult result;
+    if (mPid <= 0) return result;
+    closeInput();
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0) {
+    }
+    mPid = -1;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = jovtest::readFile(outPath);
-    result.err = jovtest::readFile(errPath);
+    result.out = jovtest::readFile(mCapture->file("stdout"));
+    result.err = jovtest::readFile(mCapture->file("stderr"));
     return result;
+}
+
+CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSizeLimit) {
+    return ConvertProcess(args, fileSizeLimit, false).wait();
 }
 
 void writeAudioFile(const std::string& path, int format, unsigned int rate, unsigned int channels,
@@ -172,7 +219,7 @@ Samples convertThroughFifo(const Samples& in, unsigned int inRate, unsigned int 
     AudioFifo fifo;
     fifo.setInputFormat(inRate, inChannels);
     fifo.setOutputFormat(outRate, outChannels);
-    const size_t block = static_cast<size_t>(inRate / 100) * inChannels;
+    const size_t block = static_cast<size_t>(std::max(1u, inRate / 100)) * inChannels;
     Samples out;
     Samples pushed;
     Samples read;

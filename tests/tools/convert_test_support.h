@@ -5,9 +5,15 @@
 #define JOV_TESTS_TOOLS_CONVERT_TEST_SUPPORT_H
 
 #include <stdint.h>
+#include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace jovtest {
+class TempDir;
+}  // namespace jovtest
 
 namespace converttest {
 
@@ -19,9 +25,31 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs the built jovaudio-convert with `args`, standard output and error
+// The built jovaudio-convert running with `args`, standard output and error
 // captured. A non-zero fileSizeLimit (bytes) caps the files it may write, with
-// SIGXFSZ ignored so that writes beyond the cap fail with EFBIG.
+// SIGXFSZ ignored so that writes beyond the cap fail with EFBIG. With
+// pipeInput its standard input is a pipe the test writes to.
+class ConvertProcess {
+public:
+    ConvertProcess(const std::vector<std::string>& args, uint64_t fileSizeLimit, bool pipeInput);
+    // Kills the command if it still runs.
+    ~ConvertProcess();
+    ConvertProcess(const ConvertProcess&) = delete;
+    ConvertProcess& operator=(const ConvertProcess&) = delete;
+
+    bool writeInput(const std::string& bytes);
+    void closeInput();
+    void sendSignal(int signalNumber);
+    // Closes the input and waits for the command to end.
+    CommandResult wait();
+
+private:
+    std::unique_ptr<jovtest::TempDir> mCapture;
+    pid_t mPid = -1;
+    int mInput = -1;
+};
+
+// Runs the command to its end (see ConvertProcess).
 CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSizeLimit = 0);
 
 // Writes interleaved samples as an audio file of libsndfile's `format`

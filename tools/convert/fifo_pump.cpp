@@ -103,6 +103,11 @@ bool pumpThroughFifo(AudioSource& source, unsigned int outRate, unsigned int out
         if (got > 0 && !sink(out.data(), got)) return false;
         progress(totals.framesIn);
     }
+    // A stop that interrupted the last read may have looked like the input's end.
+    if (stop != nullptr && *stop != 0) {
+        error = "interrupted";
+        return false;
+    }
     totals.leftInFifo = audiofifo_size(fifo.get());
     return true;
 }

@@ -133,10 +133,11 @@ int convert(const Options& options) {
         }
     }
 
+    // Before the temporary file exists, so that no stop request can leave it.
+    catchStopSignals();
     WavOutput output;
     if (!output.open(options.output, outRate, outChannels, error)) return failWith(error);
 
-    catchStopSignals();
     const auto start = std::chrono::steady_clock::now();
     PumpTotals totals;
     bool pumped;
