@@ -146,6 +146,9 @@ class JOV_EXPORT AudioFifo {
     // Oldest chunk first. Each chunk holds one push's stored samples newest
     // first, so a read takes from its end and no queued sample ever moves.
     android::Vector<android::Vector<short>*> chunks;
+    // A push at the current, unsupported rate pair was refused and logged;
+    // cleared when the formats change, so each refused pair is logged once.
+    bool unsupportedRatioLogged;
 };
 
 extern "C" {

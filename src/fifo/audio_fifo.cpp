@@ -36,7 +36,8 @@ AudioFifo::AudioFifo()
       scratchCapacity(0),
       highWaterMark(0),
       srcBuffer(nullptr),
-      scratchBuffer(nullptr) {
+      scratchBuffer(nullptr),
+      unsupportedRatioLogged(false) {
     memset(&srcState, 0, sizeof(srcState));
     memset(&srcConfig, 0, sizeof(srcConfig));
     memset(&srcIo, 0, sizeof(srcIo));

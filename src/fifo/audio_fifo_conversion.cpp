@@ -33,12 +33,12 @@ void AudioFifo::srcInit() {
     srcConfig.stereo = stereo;
     srcConfig.in_interleaved = stereo;
     srcConfig.out_interleaved = stereo;
-    // Rates the converter can't be set up with are never converted either.
+    // Rates the converter can't be set up with are never converted either. A
+    // pair passed on the way between two formats is not an error: only a push
+    // that needs an unsupported conversion is (convertRate).
     if (jov::fifoconv::ratesValid(inputRate, outputRate))
         rate_convert_init(&srcConfig, &srcState);
-    if (inputRate != outputRate && !jov::fifoconv::ratioSupported(inputRate, outputRate)) {
-        JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kUnsupportedRatio, inputRate, outputRate);
-    }
+    unsupportedRatioLogged = false;
 }
 
 void AudioFifo::stereo2mono(short* samples, unsigned int& count) {
@@ -90,6 +90,10 @@ bool AudioFifo::reserveScratch(unsigned long long samples) {
 // becomes 0 and nothing is read from or written to a missing buffer.
 void AudioFifo::convertRate(short*& samples, unsigned int& count) {
     if (!jov::fifoconv::ratioSupported(inputRate, outputRate)) {
+        if (!unsupportedRatioLogged) {
+            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kUnsupportedRatio, inputRate, outputRate);
+            unsupportedRatioLogged = true;
+        }
         count = 0;
         return;
     }

@@ -106,10 +106,18 @@ TEST_P(AudioFifoUnsupportedRates, ConvertingPushesAreDroppedSafely) {
     AudioFifo fifo;
     fifo.setOutputFormat(c.outRate, 1);
     fifo.setInputFormat(c.inRate, 1);
-    EXPECT_TRUE(jovtest::loggedContaining(kTag, "Unsupported sample rate conversion"));
+    // Setting the formats is not an error; the push that needs the
+    // conversion is refused, and logged once for this pair.
+    EXPECT_FALSE(jovtest::loggedContaining(kTag, "Unsupported sample rate conversion"));
     Samples buf = ramp(4096);
     fifo.push(buf.data(), 4096);
+    fifo.push(buf.data(), 4096);
     EXPECT_EQ(fifo.size(), 0u);
+    int refusals = 0;
+    for (const std::string& text : jovtest::loggedTexts(kTag)) {
+        refusals += text.find("Unsupported sample rate conversion") != std::string::npos;
+    }
+    EXPECT_EQ(refusals, 1);
 
     // A supported format works again.
     fifo.setInputFormat(c.outRate, 1);

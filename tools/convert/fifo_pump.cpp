@@ -1,58 +1,22 @@
 #include "fifo_pump.h"
 
-#include <stdint.h>
-
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "jov_audio_fifo.h"
-#include "rate_limits.h"
 
 namespace jovconvert {
 namespace {
 
 constexpr unsigned int kBlocksPerSecond = 100;
-constexpr unsigned int kDefaultRate = 8000;  // both sides of a new FIFO
 
 struct FifoCloser {
     void operator()(AudioFifo* fifo) const { audiofifo_close(fifo); }
 };
 using FifoHandle = std::unique_ptr<AudioFifo, FifoCloser>;
 
-// Every format change sets the FIFO's converter up for the pair then in force,
-// and logs an error when that pair is out of range, although nothing is queued
-// yet. From the FIFO's initial 8000 Hz on both sides the rates are therefore
-// walked to their targets with every pair on the way convertible: each change
-// goes straight to its target when that pair is convertible, else as far
-// toward it as kWalkRatio from the other side allows. (A plain set-input,
-// set-output sequence would log a spurious error for, say, 96 kHz to 192 kHz.)
-constexpr uint64_t kWalkRatio = 8;
-constexpr int kMaxWalkSteps = 32;
-
-unsigned int walkToward(unsigned int target, unsigned int other) {
-    const uint64_t low = (other + kWalkRatio - 1) / kWalkRatio;
-    const uint64_t high = std::min<uint64_t>(uint64_t{other} * kWalkRatio, INT32_MAX);
-    if (target < low) return static_cast<unsigned int>(low);
-    if (target > high) return static_cast<unsigned int>(high);
-    return target;
-}
-
 void setFormats(AudioFifo* fifo, unsigned int inRate, unsigned int inChannels, unsigned int outRate,
                 unsigned int outChannels) {
-    unsigned int in = kDefaultRate;
-    unsigned int out = kDefaultRate;
-    for (int step = 0; step < kMaxWalkSteps && (in != inRate || out != outRate); ++step) {
-        if (in != inRate) {
-            in = ratePairSupported(inRate, out) ? inRate : walkToward(inRate, out);
-            audiofifo_set_input_format(fifo, in, inChannels);
-        }
-        if (out != outRate) {
-            out = ratePairSupported(in, outRate) ? outRate : walkToward(outRate, in);
-            audiofifo_set_output_format(fifo, out, outChannels);
-        }
-    }
-    // Whatever the walk did, the FIFO ends in the requested formats.
     audiofifo_set_input_format(fifo, inRate, inChannels);
     audiofifo_set_output_format(fifo, outRate, outChannels);
 }
