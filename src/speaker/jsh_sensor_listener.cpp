@@ -11,6 +11,7 @@
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
+#include "speaker/listener_reports.h"
 
 using android::Looper;
 using android::Mutex;
@@ -37,9 +38,18 @@ constexpr int kPollMs = 1000;
 constexpr int64_t kEventRateNs = 20000000;  // 20 ms
 constexpr float kFarDistance = 100.0f;      // the far reading; also the top of the range
 
+thread_local const void* tReporting = nullptr;
+
+struct ReportScope {
+    explicit ReportScope(const void* l) { tReporting = l; }
+    ~ReportScope() { tReporting = nullptr; }
+};
+
 SensorManager& sensorManager() { return android::Singleton<SensorManager>::getInstance(); }
 
 }  // namespace
+
+const void* jov::speaker::reportingListener() { return tReporting; }
 
 JshSensorListener::JshSensorListener()
     : android::Thread(false /* canCallJava */),
@@ -184,6 +194,7 @@ bool JshSensorListener::threadLoop() {
             if (state == PROXIMITY_FAR || mIdleCount == mIdleLimit) {
                 JOV_LOGD(kTag, "%s", kMsgAllClear);
                 mIdleCount = 0;
+                ReportScope scope(this);
                 mCallback->onProximityCallback(state | PROXIMITY_ALL_CLEAR);
                 return false;
             }
@@ -194,6 +205,7 @@ bool JshSensorListener::threadLoop() {
         } else {
             mIdleCount = 0;
             if (prevState == PROXIMITY_UNKNOWN && state != PROXIMITY_UNKNOWN) {
+                ReportScope scope(this);
                 mCallback->onProximityCallback(state | PROXIMITY_FIRST_STATE);
             }
         }

@@ -12,6 +12,7 @@
 #include "common/jov_log.h"
 #include "common/pacing.h"
 #include "jov_speaker_helper.h"
+#include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
 #include "speaker/speaker_messages.h"
@@ -232,6 +233,13 @@ void JovSpeakerHelper::safetyRamp() {
 
 void JovSpeakerHelper::onProximityCallback(int flags) {
     pthread_mutex_lock(&mLock);
+    // A report under way from a listener already disabled belongs to an
+    // earlier period of sensor use.
+    const void* from = jov::speaker::reportingListener();
+    if (from != nullptr && from != mSensorListener) {
+        pthread_mutex_unlock(&mLock);
+        return;
+    }
     if ((flags & PROXIMITY_ALL_CLEAR) != 0) {
         JOV_LOGD(JSH_TAG, JSH_MSG_ALL_CLEAR);
         // A running ramp goes on past the hold step.
