@@ -60,6 +60,9 @@ extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) 
 
     struct timeval timeout = {1, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    // A daemon that stops reading must not block a sender, and with it every
+    // other sender, the deferred send and adspd_disconnect, for ever.
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 
     {
         std::lock_guard<std::mutex> lock(gAdspdSocketLock);

@@ -47,11 +47,16 @@ void setSigintBlocked(bool blocked, sigset_t* before) {
     pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &sigint, before);
 }
 
-// After a peer close nobody will join this thread: it detaches itself, unless
-// adspd_disconnect is already joining it.
-void releaseSelf() {
+// After a peer close nobody will join this thread: it closes the socket and
+// detaches itself, both under the thread lock, unless adspd_disconnect is
+// already joining it (which then closes the socket after the join). Closing
+// before the state says "no thread" keeps a disconnect and a new connect from
+// slipping in between, which would have this thread close the next
+// connection's socket.
+void endAfterPeerClose() {
     std::lock_guard<std::mutex> lock(gThreadLock);
     if (gThreadState == ThreadState::kRunning && pthread_equal(gRecvThread, pthread_self())) {
+        closeAdspdSocket();
         pthread_detach(pthread_self());
         gThreadState = ThreadState::kNone;
     }
@@ -73,8 +78,7 @@ void* adspd_recv_thread(void*) {
         // Back to disconnected. The socket goes last: as soon as it is -1 a
         // new connection may start, and this thread must touch nothing of it.
         gAdspdCallbacks.store(nullptr);
-        releaseSelf();
-        closeAdspdSocket();
+        endAfterPeerClose();
     }
     return nullptr;
 }

@@ -18,18 +18,20 @@ namespace {
 // Writes all `size` bytes, continuing after short counts. MSG_NOSIGNAL: a
 // closed peer gives an error, not SIGPIPE. A send interrupted by a signal is
 // retried, except on the receive thread while it is being stopped, which must
-// not stay blocked on a daemon that has stopped reading.
-bool sendAll(int fd, const uint8_t* data, size_t size) {
+// not stay blocked on a daemon that has stopped reading. The socket's send
+// time-out bounds every wait. *progressed becomes true once a byte went out.
+bool sendAll(int fd, const uint8_t* data, size_t size, bool* progressed) {
     while (size > 0) {
         const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
         if (sent > 0) {
+            *progressed = true;
             data += sent;
             size -= static_cast<size_t>(sent);
             continue;
         }
         if (sent < 0 && errno == EINTR && !receiveThreadStopping())
             continue;
-        return false;  // an error, or a send that made no progress
+        return false;  // an error, the time-out, or a send that made no progress
     }
     return true;
 }
@@ -42,11 +44,17 @@ int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
         return -ENOTCONN;
     uint8_t header[kAdspdHeaderBytes];
     encodeHeader(header, command, length);
-    if (!sendAll(fd, header, sizeof(header)))
-        return -EIO;
-    if (length != 0 && !sendAll(fd, payload, length))
-        return -EIO;
-    return 0;
+    bool progressed = false;
+    if (sendAll(fd, header, sizeof(header), &progressed) &&
+        (length == 0 || sendAll(fd, payload, length, &progressed))) {
+        return 0;
+    }
+    // Part of the message is on the wire: the stream can no longer be framed.
+    // Shutting the connection down makes the receive thread see its end and
+    // report the disconnect, so the owner can connect afresh.
+    if (progressed)
+        shutdown(fd, SHUT_RDWR);
+    return -EIO;
 }
 
 }  // namespace

@@ -48,9 +48,13 @@ TEST_F(EchoDaemon, UnreachableDaemonCountsErrorsAndIsTriedAgain) {
 TEST_F(EchoDaemon, FailedSendCountsAnError) {
     startDaemon();
     ASSERT_EQ(check_adspd_ok(), 1);
-    mDaemon->stopReading();  // the client's sends fail from now on
+    ASSERT_TRUE(mDaemon->waitForConnections(1));  // the fake holds the client's end
+    mDaemon->stopReading();  // the client's sends fail once the fake has done so
     int result = 1;
-    for (int i = 0; i < 50 && result == 1; ++i) result = pause_dsp();
+    for (int i = 0; i < 500 && result == 1; ++i) {
+        result = pause_dsp();
+        if (result == 1) usleep(10000);
+    }
     ASSERT_EQ(result, 0);
     const uint32_t errors = jov::echo::gAdspdErrorCount.load();
     EXPECT_GE(errors, 1u);
