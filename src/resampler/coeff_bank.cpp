@@ -10,8 +10,8 @@ namespace jov {
 namespace resampler {
 namespace {
 
-// Room for 16 or more banks (each at most 512 rows of 16 entries, most about
-// 5,000 to 7,500 entries); pages of it that no bank uses stay untouched.
+// Room for 16 or more banks (most about 5,000 to 7,500 entries, those with
+// reversed rows up to 16,384); pages of it that no bank uses stay untouched.
 constexpr size_t kArenaEntries = 128 * 1024;
 // Banks start on 32-byte boundaries.
 constexpr size_t kBankAlign = 16;
@@ -54,7 +54,15 @@ CoeffBank buildCoeffBank(int32_t step, int16_t* storage) {
     for (int32_t offset = 0; offset <= step; ++offset) {
         gatherCoeffRow(interp_filt, step, taps, width, offset, storage + offset * width);
     }
-    return CoeffBank{step, taps, width, storage};
+    const int16_t* reversed = nullptr;
+    if (width == kReversedRowWidth) {
+        int16_t* const out = storage + (step + 1) * width;
+        for (int32_t i = 0; i < (step + 1) * width; ++i) {
+            out[i] = storage[(i | (width - 1)) - (i & (width - 1))];
+        }
+        reversed = out;
+    }
+    return CoeffBank{step, taps, width, storage, reversed};
 }
 
 const CoeffBank* coeffBankFor(int32_t step) {

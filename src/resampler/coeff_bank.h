@@ -7,6 +7,10 @@
 // these T values followed by zeros up to the row width, a multiple of 8; the
 // s + 1 rows together are the table read once, transposed.
 //
+// Banks of width 16 (steps 302 and up: 9 to 16 taps) also hold every row
+// reversed, so that the backward taps of an output meet its history samples in
+// the order they lie in memory.
+//
 // Banks live in a bounded static arena and are built on first request, without
 // locks: the first caller builds, concurrent callers get no bank meanwhile (and
 // use the gather path), and once the arena is full further steps get none.
@@ -29,16 +33,25 @@ struct CoeffBank {
     int32_t taps;         // T = 5121 / s
     int32_t width;        // T rounded up to a multiple of 8
     const int16_t* rows;  // (s + 1) rows of width entries
+    // Width 16 only, else null: (s + 1) rows, reversed[16 r + j] = rows[16 r + 15 - j].
+    const int16_t* reversed;
 
     const int16_t* row(int32_t offset) const { return rows + offset * width; }
 };
+
+// Row width of the banks that carry reversed rows.
+constexpr int32_t kReversedRowWidth = 16;
 
 // Taps per side of step s, and the row width of its bank.
 inline int32_t tapsForStep(int32_t step) { return 5121 / step; }
 inline int32_t widthForTaps(int32_t taps) { return (taps + 7) & ~7; }
 
-// Entries a bank of step s needs: (s + 1) rows of its width.
-inline int32_t bankEntries(int32_t step) { return (step + 1) * widthForTaps(tapsForStep(step)); }
+// Entries a bank of step s needs: (s + 1) rows of its width, twice for the
+// banks with reversed rows.
+inline int32_t bankEntries(int32_t step) {
+    const int32_t width = widthForTaps(tapsForStep(step));
+    return (step + 1) * width * (width == kReversedRowWidth ? 2 : 1);
+}
 
 // Builds the bank of a step in [kMinBankStep, kMaxBankStep] into `storage`
 // (bankEntries(step) entries), which the returned bank refers to.

@@ -12,12 +12,59 @@ extern "C" void src_copy(const int16_t* src, int16_t* dst, int32_t n) {
     if (n > 0) memmove(dst, src, sizeof(int16_t) * static_cast<size_t>(n));
 }
 
+namespace {
+
+// One sample at a time in ascending order; fixed strides let the compiler
+// vectorise each form.
+template <size_t kSrcStride, size_t kDstStride>
+void copyStrided(const int16_t* src, int16_t* dst, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i * kDstStride] = src[i * kSrcStride];
+}
+
+// The streaming layer's copies between the caller's buffers and its own frame
+// buffers, which never overlap: blocks of 8 that the compiler turns into
+// vector loads, shuffles and stores, then the rest one by one.
+template <size_t kSrcStride, size_t kDstStride>
+void copyApart(const int16_t* __restrict src, int16_t* __restrict dst, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (size_t j = 0; j < 8; ++j) dst[(i + j) * kDstStride] = src[(i + j) * kSrcStride];
+    }
+    for (; i < n; ++i) dst[i * kDstStride] = src[i * kSrcStride];
+}
+
+// One channel between the caller's buffers and the frame buffers, as
+// src_copy_interleaved copies it.
+void copyChannel(const int16_t* src, int16_t* dst, int32_t n, int32_t srcInterleaved,
+                 int32_t dstInterleaved) {
+    const size_t count = static_cast<size_t>(n);
+    if (srcInterleaved == 1) {
+        if (dstInterleaved == 1) {
+            copyApart<2, 2>(src, dst, count);
+        } else {
+            copyApart<2, 1>(src, dst, count);
+        }
+    } else if (dstInterleaved == 1) {
+        copyApart<1, 2>(src, dst, count);
+    } else {
+        copyApart<1, 1>(src, dst, count);
+    }
+}
+
+}  // namespace
+
 extern "C" void src_copy_interleaved(const int16_t* src, int16_t* dst, uint32_t n,
                                      int32_t src_interleaved, int16_t dst_interleaved) {
-    const size_t srcStride = src_interleaved == 1 ? 2 : 1;
-    const size_t dstStride = dst_interleaved == 1 ? 2 : 1;
-    for (size_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = src[i * srcStride];
+    if (src_interleaved == 1) {
+        if (dst_interleaved == 1) {
+            copyStrided<2, 2>(src, dst, n);
+        } else {
+            copyStrided<2, 1>(src, dst, n);
+        }
+    } else if (dst_interleaved == 1) {
+        copyStrided<1, 2>(src, dst, n);
+    } else {
+        copyStrided<1, 1>(src, dst, n);
     }
 }
 
@@ -79,12 +126,11 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
     while (want != 0) {
         if (state->out_pending != 0) {
             const int32_t n = state->out_pending < want ? state->out_pending : want;
-            src_copy_interleaved(state->frame_out_left + state->out_read, io->out_left + outOff,
-                                 static_cast<uint32_t>(n), 0, state->out_interleaved);
+            copyChannel(state->frame_out_left + state->out_read, io->out_left + outOff, n, 0,
+                        state->out_interleaved);
             if (stereo) {
-                src_copy_interleaved(state->frame_out_right + state->out_read,
-                                     io->out_right + outOff, static_cast<uint32_t>(n), 0,
-                                     state->out_interleaved);
+                copyChannel(state->frame_out_right + state->out_read, io->out_right + outOff, n, 0,
+                            state->out_interleaved);
             }
             want -= n;
             outOff += n * outStep;
@@ -96,11 +142,11 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
 
         const int32_t room = L - state->frame_fill;
         const int32_t n = avail < room ? avail : room;
-        src_copy_interleaved(io->in_left + inOff, state->frame_in_left + state->frame_fill,
-                             static_cast<uint32_t>(n), state->in_interleaved, 0);
+        copyChannel(io->in_left + inOff, state->frame_in_left + state->frame_fill, n,
+                    state->in_interleaved, 0);
         if (stereo) {
-            src_copy_interleaved(io->in_right + inOff, state->frame_in_right + state->frame_fill,
-                                 static_cast<uint32_t>(n), state->in_interleaved, 0);
+            copyChannel(io->in_right + inOff, state->frame_in_right + state->frame_fill, n,
+                        state->in_interleaved, 0);
         }
         avail -= n;
         state->frame_fill += n;

@@ -11,6 +11,7 @@
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
 #include <immintrin.h>
+#include <string.h>
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -95,14 +96,200 @@ struct Avx2Dot {
     }
 };
 
+// Steps of 9 to 16 taps per side (302 and up: every up-sampling and
+// 48000->44100) take a loop of their own. An output's taps then lie in two
+// windows of 16 history samples: backward x[n+b-15 .. n+b] (b = -1 at phase 0,
+// else 0) against the bank's reversed row, forward x[n+1 .. n+16] against the
+// plain row. Each window is one load and one multiply-add; in the backward
+// window the group's products land in the high half and the remainder's in
+// the low half, in the forward window the other way round. Four accumulators
+// (four outputs, or two outputs of two channels) reduce together, each
+// output's group and remainder partial sums shifted on their own, and are
+// scaled and saturated on vector lanes.
+constexpr int32_t kWindowWidth = kReversedRowWidth;
+
+inline __m256i load16(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// (acc * gain) >> 24 of four accumulators, saturated, as int16 lanes 0 to 3.
+// The 64-bit products' bits 24 to 55 hold the whole result (|acc * gain| <
+// 2^46), and a logical shift yields them as an arithmetic one would.
+inline __m128i scaleFour(__m128i accs, __m128i gain) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epi32(accs, gain), 24);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epi32(_mm_srli_epi64(accs, 32), gain), 24);
+    const __m128i four = _mm_blend_epi32(even, _mm_slli_epi64(odd, 32), 0x0A);
+    return _mm_packs_epi32(four, four);
+}
+
+// Up to four output positions of one pass, as offsets: of x[n] from the
+// channel's cur, of the backward window from x[n], of the two bank rows from
+// the banks, and the mask of the positions at phase 0.
+struct Positions {
+    alignas(16) int32_t cur[4];
+    alignas(16) int32_t back[4];
+    alignas(16) int32_t rowB[4];
+    alignas(16) int32_t rowF[4];
+    __m128i curV;
+    __m128i onGrid;
+    int inFrame;  // bit k set when position k lies inside the frame
+};
+
+// The four positions that follow `phase` in steps of (incInt, incFrac), k = 0
+// to 3. Places past the frame's end (inPos + offset >= L) are moved back to
+// the frame's last input sample, so that their windows stay inside the
+// history; their results are not stored.
+inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L, __m128i fracSteps,
+                          __m128i intSteps, __m128i s, Positions& out) {
+    const __m128i one = _mm_set1_epi32(kLoopPhaseOne);
+    const __m128i sums = _mm_add_epi32(_mm_set1_epi32(phase), fracSteps);
+    const __m128i phases = _mm_and_si128(sums, _mm_set1_epi32(kLoopPhaseOne - 1));
+    const __m128i last = _mm_set1_epi32(L - 1 - inPos);
+    __m128i cur = _mm_add_epi32(intSteps, _mm_srli_epi32(sums, 25));
+    out.inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(cur, last))) ^ 0xF;
+    cur = _mm_min_epi32(cur, last);
+    const __m128i onGrid = _mm_cmpeq_epi32(phases, _mm_setzero_si128());
+    const __m128i a = _mm_srli_epi32(phases, 16);
+    const __m128i b = _mm_srli_epi32(_mm_sub_epi32(one, phases), 16);
+    // At phase 0 the backward row is s; the forward one, (s * 512) >> 9, is s
+    // already.
+    const __m128i rowB =
+        _mm_blendv_epi8(_mm_srli_epi32(_mm_mullo_epi32(s, a), 9), s, onGrid);
+    const __m128i rowF = _mm_srli_epi32(_mm_mullo_epi32(s, b), 9);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.cur), cur);
+    // x[n+b-15] with b = -1 at phase 0.
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.back),
+                    _mm_add_epi32(cur, _mm_add_epi32(onGrid, _mm_set1_epi32(-15))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowB), _mm_slli_epi32(rowB, 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowF), _mm_slli_epi32(rowF, 4));
+    out.curV = cur;
+    out.onGrid = onGrid;
+}
+
+// Remainder products in the low half, group products in the high half.
+inline __m256i backProducts(const int16_t* x, const int16_t* reversed, const Positions& p, int k) {
+    return _mm256_madd_epi16(load16(x + p.back[k]), load16(reversed + p.rowB[k]));
+}
+// Group products in the low half, remainder products in the high half.
+inline __m256i fwdProducts(const int16_t* x, const int16_t* rows, const Positions& p, int k) {
+    return _mm256_madd_epi16(load16(x + p.cur[k] + 1), load16(rows + p.rowF[k]));
+}
+
+// The centre terms of the positions at phase 0 (x[n] gathered as the low half
+// of the 32 bits at x[n], x[n+1]).
+inline __m128i centres(const int16_t* x, const Positions& p, __m128i centreCoeff) {
+    const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(x), p.curV, 2);
+    const __m128i samples = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+    return _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(samples, centreCoeff), 3), p.onGrid);
+}
+
+// The four accumulators of windows (x0, k0) .. (x3, k3), each the sum of its
+// shifted group and remainder partial sums, without the centre term.
+inline __m128i fourAccs(const CoeffBank* bank, const Positions& p, const int16_t* x0, int k0,
+                        const int16_t* x1, int k1, const int16_t* x2, int k2, const int16_t* x3,
+                        int k3) {
+    const int16_t* const rev = bank->reversed;
+    const int16_t* const rows = bank->rows;
+    // Per 128-bit half, one lane per window: backward (remainder | group) and
+    // forward (group | remainder) sums.
+    const __m256i back =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(backProducts(x0, rev, p, k0), backProducts(x1, rev, p, k1)),
+                          _mm256_hadd_epi32(backProducts(x2, rev, p, k2), backProducts(x3, rev, p, k3)));
+    const __m256i fwd =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(fwdProducts(x0, rows, p, k0), fwdProducts(x1, rows, p, k1)),
+                          _mm256_hadd_epi32(fwdProducts(x2, rows, p, k2), fwdProducts(x3, rows, p, k3)));
+    // Remainder partial sums in the low half, group partial sums in the high.
+    const __m256i partials =
+        _mm256_srai_epi32(_mm256_add_epi32(back, _mm256_permute4x64_epi64(fwd, 0x4E)), 3);
+    return _mm_add_epi32(_mm256_castsi256_si128(partials), _mm256_extracti128_si256(partials, 1));
+}
+
+inline void storeLanes(int16_t* dst, __m128i v, int count) {
+    if (count == 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    for (int i = 0; i < count; ++i) dst[i] = lanes[i];
+}
+
+// Up to four output positions per pass, for one channel or both.
+template <int kChannels>
+int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
+    const __m128i centreCoeff = _mm_set1_epi32(st->coeffs[0]);
+    const int32_t s = st->filter_step;
+    const __m128i sV = _mm_set1_epi32(s);
+    const int32_t L = st->frame_len;
+    const int32_t incFrac = st->phase_inc_frac;
+    const int32_t incInt = st->phase_inc_int;
+    const __m128i gain = _mm_set1_epi32(st->out_gain);
+    const __m128i fracSteps = _mm_setr_epi32(0, incFrac, 2 * incFrac, 3 * incFrac);
+    const __m128i intSteps = _mm_setr_epi32(0, incInt, 2 * incInt, 3 * incInt);
+
+    int32_t phase = st->phase;
+    int32_t inPos = st->in_pos;
+    const int16_t* curL = st->cur_left;
+    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
+    int16_t* const dstL = st->dst_left;
+    int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
+
+    int32_t n = 0;
+    Positions p;
+    do {
+        positionsFrom(phase, inPos, L, fracSteps, intSteps, sV, p);
+        // The pass takes position 0 always, and each later one whose input
+        // position is still inside the frame; then moves past them.
+        // Position 0 is always inside the frame, and positions only move on.
+        const int count = __builtin_popcount(static_cast<unsigned>(p.inFrame));
+        const int32_t sum = phase + count * incFrac;
+        const int32_t advance = count * incInt + (sum >> 25);
+        phase = sum & (kLoopPhaseOne - 1);
+        inPos += advance;
+
+        __m128i accs = fourAccs(bank, p, curL, 0, curL, 1, curL, 2, curL, 3);
+        accs = _mm_add_epi32(accs, centres(curL, p, centreCoeff));
+        storeLanes(dstL + n, scaleFour(accs, gain), count);
+        if (kChannels == 2) {
+            accs = fourAccs(bank, p, curR, 0, curR, 1, curR, 2, curR, 3);
+            accs = _mm_add_epi32(accs, centres(curR, p, centreCoeff));
+            storeLanes(dstR + n, scaleFour(accs, gain), count);
+            curR += advance;
+        }
+        curL += advance;
+        n += count;
+    } while (inPos < L);
+
+    // The history moves left by one frame before the next frame.
+    st->phase = phase;
+    st->in_pos = static_cast<int16_t>(inPos - L);
+    st->cur_left = const_cast<int16_t*>(curL - L);
+    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
+    return n;
+}
+
+template <int kChannels>
+int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
+    if (!vectorPathServes(st)) {
+        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+    }
+    const VectorPlan plan = vectorPlanFor(st, bank);
+    // Two groups (one of them possibly the padded remainder) read 16 samples
+    // on each side, as the windows do.
+    if (plan.useBank && plan.scalarRem == 0 && plan.vecGroups == 2 && bank->reversed != nullptr) {
+        return windowFrameLoop<kChannels>(st, bank);
+    }
+    return resampleFramePlanned<kChannels, Avx2Dot>(st, bank, plan);
+}
+
 }  // namespace
 
 int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameVector<1, Avx2Dot>(state, bank);
+    return resampleFrameAvx2<1>(state, bank);
 }
 
 int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameVector<2, Avx2Dot>(state, bank);
+    return resampleFrameAvx2<2>(state, bank);
 }
 
 }  // namespace resampler

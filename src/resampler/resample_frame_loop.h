@@ -212,24 +212,36 @@ int32_t frameLoop(rate_convert_state* st, const CoeffBank* bank, int32_t vecGrou
     return n;
 }
 
-template <int kChannels, class Dot>
-int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
-    }
+// How a vector kernel runs a state: the group count it sums with vector
+// instructions, the remainder taps left to scalar code, and whether the
+// coefficient rows come from the bank.
+struct VectorPlan {
+    int32_t vecGroups;
+    int32_t scalarRem;
+    bool useBank;
+};
+
+inline VectorPlan vectorPlanFor(const rate_convert_state* st, const CoeffBank* bank) {
     // The remainder taps can be summed as one more group of 8 with zero
     // coefficients when the 8 samples on each side stay inside the 3L history
     // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
     const int32_t groups = st->tap_groups;
     const int32_t rem = st->tap_rem;
     const bool padRem = rem != 0 && 8 * (groups + 1) <= st->frame_len;
-    const int32_t vecGroups = groups + (padRem ? 1 : 0);
-    const int32_t scalarRem = padRem ? 0 : rem;
     // Banks are built from interp_filt for their own step; anything else
     // gathers from the state's table.
     const bool useBank =
         bank != nullptr && bank->step == st->filter_step && st->coeffs == interp_filt;
-    if (!useBank) {
+    return VectorPlan{groups + (padRem ? 1 : 0), padRem ? 0 : rem, useBank};
+}
+
+// The frame loop of a state the vector path serves (vectorPathServes).
+template <int kChannels, class Dot>
+int32_t resampleFramePlanned(rate_convert_state* st, const CoeffBank* bank,
+                             const VectorPlan& plan) {
+    const int32_t vecGroups = plan.vecGroups;
+    const int32_t scalarRem = plan.scalarRem;
+    if (!plan.useBank) {
         return scalarRem != 0
                    ? frameLoop<kChannels, Dot, false, 0, true>(st, bank, vecGroups, scalarRem)
                    : frameLoop<kChannels, Dot, false, 0, false>(st, bank, vecGroups, 0);
@@ -250,6 +262,14 @@ int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
         default:
             return frameLoop<kChannels, Dot, true, 0, false>(st, bank, vecGroups, 0);
     }
+}
+
+template <int kChannels, class Dot>
+int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
+    if (!vectorPathServes(st)) {
+        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+    }
+    return resampleFramePlanned<kChannels, Dot>(st, bank, vectorPlanFor(st, bank));
 }
 
 }  // namespace

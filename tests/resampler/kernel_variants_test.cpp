@@ -286,6 +286,55 @@ TEST_P(KernelVariant, ConsecutiveFramesMatch) {
     }
 }
 
+// The advances of the up-sampling rates and of 48000->44100 (steps 461 and
+// 423, which vector kernels may run several output positions at a time), on
+// frame lengths that end a frame after every count of positions, from starts
+// on and off the grid: each frame as the portable kernel computes it.
+TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    struct Advance {
+        int32_t step;
+        int16_t incInt;
+        int32_t incFrac;
+    };
+    const Advance advances[] = {
+        {461, 0, 1 << 24},               // 8000 -> 16000
+        {461, 0, kPhaseOne / 3},         // 16000 -> 48000
+        {461, 0, 30785863},              // 44100 -> 48000
+        {423, 1, 2962083},               // 48000 -> 44100
+        {461, 0, kPhaseOne - 1},         // barely up
+    };
+    std::mt19937 rng(99);
+    std::vector<int16_t> storage;
+    for (const Advance& adv : advances) {
+        // Built here: the shared arena may be full when this test runs.
+        storage.assign(static_cast<size_t>(bankEntries(adv.step)), 0);
+        const CoeffBank ownBank = buildCoeffBank(adv.step, storage.data());
+        const CoeffBank* bank = &ownBank;
+        for (int frameLen : {16, 17, 18, 19, 33, 128, 129, 130, 131}) {
+            for (int32_t phase : {0, 1 << 24, 1, kPhaseOne - 1}) {
+                for (int16_t inPos : {int16_t{0}, adv.incInt}) {
+                    for (bool stereo : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "step " << adv.step << " frac " << adv.incFrac << " L "
+                                     << frameLen << " phase " << phase << " in_pos " << inPos
+                                     << (stereo ? " stereo" : " mono"));
+                        Frame frame(frameLen, adv.step);
+                        frame.state.phase_inc_int = adv.incInt;
+                        frame.state.phase_inc_frac = adv.incFrac;
+                        frame.state.out_gain = static_cast<int16_t>(rng());
+                        for (auto& v : frame.histL) v = static_cast<int16_t>(rng());
+                        for (auto& v : frame.histR) v = static_cast<int16_t>(rng());
+                        frame.startAt(inPos, phase);
+                        expectSameAsPortable(kernel, frame, stereo, bank);
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVariantNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              return param.param;
@@ -316,12 +365,18 @@ TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
         ASSERT_GE(bank.width, taps);
         ASSERT_LT(bank.width, taps + 8);
         ASSERT_EQ(bank.rows, storage.data());
-        ASSERT_EQ(storage.size(), static_cast<size_t>((step + 1) * bank.width));
+        const bool reversed = bank.width == 16;
+        ASSERT_EQ(storage.size(), static_cast<size_t>((step + 1) * bank.width * (reversed ? 2 : 1)));
+        ASSERT_EQ(bank.reversed != nullptr, reversed) << "step " << step;
         for (int32_t offset = 0; offset <= step; ++offset) {
             for (int k = 0; k < bank.width; ++k) {
                 const int expected = k < taps ? interp_filt[offset + k * step] : 0;
                 ASSERT_EQ(bank.row(offset)[k], expected)
                     << "step " << step << " offset " << offset << " tap " << k;
+                if (reversed) {
+                    ASSERT_EQ(bank.reversed[offset * 16 + 15 - k], expected)
+                        << "step " << step << " reversed offset " << offset << " tap " << k;
+                }
             }
         }
     }
