@@ -25,7 +25,7 @@ int setMicBias(int value) { return setControlLocked("set_micbias_control", kCtlM
 // the reference's native 16 kHz.
 void informRateIfNotBase() {
     const int rate = getI2sSampleRateLocked();
-    if (rate != 0 && rate != kBaseI2sRate) setRateInform(1);
+    if (rate > 0 && rate != kBaseI2sRate) setRateInform(1);
 }
 
 }  // namespace

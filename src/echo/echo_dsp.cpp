@@ -1,5 +1,8 @@
 // The echo control's side of the daemon connection: the lazy connect, the
 // requests it makes and the callbacks it registers.
+#include <errno.h>
+#include <unistd.h>
+
 #include "common/jov_log.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
@@ -13,6 +16,8 @@ namespace {
 constexpr int kRecognitionPause = 2;
 constexpr int kRecognitionResume = 3;
 constexpr int kEchoControlKey = 2;
+constexpr int kIsConnRetries = 50;
+constexpr useconds_t kIsConnRetryMicros = 1000;
 
 int recognitionCtrlLocked(bool pause) {
     if (checkAdspdOkLocked() == 0) return 0;
@@ -37,7 +42,16 @@ int checkAdspdOkLocked() {
     gEcCallbacks.key_value_cb = dsp_key_value_cb;
     gEcCallbacks.disconnect_cb = dsp_disconnect_cb;
     gEcCallbacks.recognition_ctrl_cb = dsp_recog_ctrl_cb;
-    const int result = adspd_connect_ver(2, &gEcCallbacks);
+    runPendingTeardownLocked();  // the dropped connection's teardown comes first
+    int result = adspd_connect_ver(2, &gEcCallbacks);
+    // The disconnect callback runs before the client closes the dropped
+    // socket, so a call right after it finds the client still "connected".
+    // The close follows at once; wait for it briefly rather than lose this
+    // call's message to the DSP.
+    for (int tries = 0; result == -EISCONN && tries < kIsConnRetries; ++tries) {
+        usleep(kIsConnRetryMicros);
+        result = adspd_connect_ver(2, &gEcCallbacks);
+    }
     if (result == 0) {
         JOV_LOGD(kTag, ECHO_MSG_CONNECTED);
         gAdspdConnected.store(true);

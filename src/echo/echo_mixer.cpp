@@ -52,7 +52,8 @@ int getI2sSampleRateLocked() {
 
 int chooseEcrefRateLocked() {
     const int rate = getI2sSampleRateLocked();
-    if (rate == 0) {
+    // A failed read (tinyalsa's negative error) is no rate either.
+    if (rate <= 0) {
         JOV_LOGE(kTag, ECHO_MSG_NO_RATE, "choose_ecref_rate");
         return 0;
     }
@@ -61,6 +62,7 @@ int chooseEcrefRateLocked() {
 }
 
 int startLoopbackLocked() {
+    runPendingTeardownLocked();  // a drop that came during this call comes first
     if (chooseEcrefRateLocked() == 0) JOV_LOGE(kTag, ECHO_MSG_RATE_DEFAULT);
     if (!openLoopback(true) || !openLoopback(false)) {
         // Close what did open and take the path down. When tinyalsa gave no

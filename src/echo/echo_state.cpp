@@ -37,7 +37,7 @@ void disconnectTeardownLocked() {
 // attempt runs it) or held by a thread that will look again on release.
 void runPendingTeardown() {
     while (gTeardownPending.load() && gEchoLock.try_lock()) {
-        if (gTeardownPending.exchange(false)) disconnectTeardownLocked();
+        runPendingTeardownLocked();
         gEchoLock.unlock();
     }
 }
@@ -52,6 +52,15 @@ pcm* gLoopbackRx = nullptr;
 pcm* gLoopbackTx = nullptr;
 pcm_config gLoopbackConfig = kLoadTimeLoopbackConfig;
 adspd_callbacks gEcCallbacks = {};
+
+void runPendingTeardownLocked() {
+    if (gTeardownPending.exchange(false)) disconnectTeardownLocked();
+}
+
+EchoCall::EchoCall() {
+    gEchoLock.lock();
+    runPendingTeardownLocked();
+}
 
 EchoCall::~EchoCall() {
     gEchoLock.unlock();

@@ -24,11 +24,13 @@ namespace echo {
 
 extern std::mutex gEchoLock;
 
-// Holds gEchoLock for one exported call, then runs any teardown the
-// disconnect callback left pending.
+// Holds gEchoLock for one exported call. A teardown the disconnect callback
+// left pending runs as soon as the call has the lock, before any step that
+// starts the loopback or reconnects (so it never undoes what the call does on
+// a new connection), and again as the call releases the lock.
 class EchoCall {
 public:
-    EchoCall() { gEchoLock.lock(); }
+    EchoCall();
     ~EchoCall();
     EchoCall(const EchoCall&) = delete;
     EchoCall& operator=(const EchoCall&) = delete;
@@ -37,6 +39,8 @@ public:
 // Asks for the disconnect teardown (streams closed, rate and mic-bias controls
 // 0) and runs it now if no call holds the lock, else leaves it to that call.
 void requestDisconnectTeardown();
+// Runs a pending teardown; gEchoLock held.
+void runPendingTeardownLocked();
 
 // State below: guarded by gEchoLock unless atomic.
 extern std::atomic<bool> gAdspdConnected;

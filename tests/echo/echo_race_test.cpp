@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "adspd/adspd_state.h"
 #include "echo/echo_fixture.h"
 #include "echo/echo_state.h"
 #include "jov_echo_control.h"
@@ -66,6 +67,47 @@ TEST_F(EchoRace, DisconnectsWhileAnAudioThreadSwitchesRoutes) {
     set_echo_control(2, 0);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
     EXPECT_EQ(tinyalsa_test::controlValues(0, kMicBias), (std::vector<int>{0}));
+}
+
+TEST_F(EchoRace, DropDuringACallDoesNotUndoWhatTheCallSetUpAfterwards) {
+    addCard(48000);
+    startDaemon();
+    ASSERT_EQ(check_adspd_ok(), 1);
+    {
+        jov::echo::EchoCall call;  // an audio thread inside set_echo_control(2, 1)
+        mDaemon->hangUp();
+        // The client closes the dropped socket once the disconnect callback
+        // has returned, i.e. once the teardown is pending.
+        for (int i = 0; i < 500 && jov::gAdspdSocket.load() >= 0; ++i) usleep(2000);
+        ASSERT_EQ(jov::echo::gAdspdDisconnectCount.load(), 1u);
+        // The rest of the call: the loopback starts, the DSP is told on the
+        // new connection. The old connection's teardown comes before them.
+        EXPECT_EQ(jov::echo::startLoopbackLocked(), 0);
+        ASSERT_EQ(jov::echo::sendEcDspLocked(1), 1);
+    }
+    EXPECT_TRUE(jov::echo::gAdspdConnected.load());
+    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2) << "the reference was torn down after the DSP was told 1";
+    EXPECT_EQ(mDaemon->connections(), 2);
+}
+
+TEST_F(EchoRace, CallRightAfterTheDisconnectCallbackStillReachesTheDsp) {
+    addCard(48000);
+    startDaemon();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(check_adspd_ok(), 1);
+        const uint32_t before = jov::echo::gAdspdDisconnectCount.load();
+        std::atomic<int> result{-1};
+        std::thread audio([&] {
+            // As soon as the callback has run, before the client closed the socket.
+            while (jov::echo::gAdspdDisconnectCount.load() == before) std::this_thread::yield();
+            result.store(send_ec_dsp(1));
+        });
+        mDaemon->hangUp();
+        audio.join();
+        EXPECT_EQ(result.load(), 1);
+    }
+    EXPECT_EQ(jov::echo::gAdspdErrorCount.load(), 0u);
 }
 
 }  // namespace

@@ -162,5 +162,19 @@ TEST_F(EchoRoute, LearnedI2sRateIsKeptWhenItCanNoLongerBeRead) {
     EXPECT_EQ(stop_ecref_spkr_lpbk(), 1);
 }
 
+TEST_F(EchoRoute, FailedRateReadIsNoRate) {
+    addCard(48000);
+    startDaemon();
+    set_echo_control(1, 1);  // opens the mixer
+    tinyalsa_test::failOperation(tinyalsa_test::Op::kGetValue, -1, 5, kI2sRate);
+    EXPECT_EQ(choose_ecref_rate(), 0);
+    tinyalsa_test::clearEvents();
+    set_echo_control(2, 1);  // 16 kHz default, and the DSP is not told of another rate
+    EXPECT_EQ(cardEvents(), (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
+                                     "start out", "start in", set(kMicBias, 1)}));
+    tinyalsa_test::clearFailures();
+    set_echo_control(2, 0);
+}
+
 }  // namespace
 }  // namespace jovtest
