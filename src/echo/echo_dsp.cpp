@@ -43,6 +43,7 @@ int checkAdspdOkLocked() {
     gEcCallbacks.disconnect_cb = dsp_disconnect_cb;
     gEcCallbacks.recognition_ctrl_cb = dsp_recog_ctrl_cb;
     runPendingTeardownLocked();  // the dropped connection's teardown comes first
+    const uint32_t disconnectsBefore = gAdspdDisconnectCount.load();
     int result = adspd_connect_ver(2, &gEcCallbacks);
     // The disconnect callback runs before the client closes the dropped
     // socket, so a call right after it finds the client still "connected".
@@ -55,6 +56,10 @@ int checkAdspdOkLocked() {
     if (result == 0) {
         JOV_LOGD(kTag, ECHO_MSG_CONNECTED);
         gAdspdConnected.store(true);
+        // The new connection can be dropped, and its disconnect callback run,
+        // before connect returns: then it is down already. Testing after the
+        // store, the callback's own store of false comes after either way.
+        if (gAdspdDisconnectCount.load() != disconnectsBefore) gAdspdConnected.store(false);
     } else {
         JOV_LOGE(kTag, ECHO_MSG_CONNECT_ERROR, result);
         gAdspdConnected.store(false);

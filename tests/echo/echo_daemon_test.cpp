@@ -41,6 +41,7 @@ TEST_F(EchoDaemon, UnreachableDaemonCountsErrorsAndIsTriedAgain) {
     startDaemon();  // now it listens: the next call connects
     EXPECT_EQ(check_adspd_ok(), 1);
     EXPECT_EQ(check_adspd_ok(), 1);
+    EXPECT_TRUE(mDaemon->waitForConnections(1));  // the fake accepts on its own thread
     EXPECT_EQ(mDaemon->connections(), 1);
     EXPECT_EQ(countLogged(kTag, "ADSPD connection is stale.  Reconnecting...", 3), 3);
 }

@@ -50,9 +50,16 @@ TEST_F(EchoRace, DisconnectsWhileAnAudioThreadSwitchesRoutes) {
             if (rng() % 4 == 0) pause_dsp();
         }
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // At least 2 s and at least 6 drops (a loaded machine reconnects slowly),
+    // at most 20 s.
+    const auto start = std::chrono::steady_clock::now();
     int hangUps = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed >= std::chrono::seconds(20) ||
+            (elapsed >= std::chrono::seconds(2) && hangUps > 5)) {
+            break;
+        }
         usleep(20000);
         if (mDaemon->clientConnected()) {
             mDaemon->hangUp();
@@ -73,6 +80,7 @@ TEST_F(EchoRace, DropDuringACallDoesNotUndoWhatTheCallSetUpAfterwards) {
     addCard(48000);
     startDaemon();
     ASSERT_EQ(check_adspd_ok(), 1);
+    ASSERT_TRUE(mDaemon->waitForConnections(1));  // so that hangUp finds it
     {
         jov::echo::EchoCall call;  // an audio thread inside set_echo_control(2, 1)
         mDaemon->hangUp();
@@ -87,7 +95,7 @@ TEST_F(EchoRace, DropDuringACallDoesNotUndoWhatTheCallSetUpAfterwards) {
     }
     EXPECT_TRUE(jov::echo::gAdspdConnected.load());
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 2) << "the reference was torn down after the DSP was told 1";
-    EXPECT_EQ(mDaemon->connections(), 2);
+    EXPECT_TRUE(mDaemon->waitForConnections(2));  // the fake accepts on its own thread
 }
 
 TEST_F(EchoRace, CallRightAfterTheDisconnectCallbackStillReachesTheDsp) {
@@ -96,11 +104,16 @@ TEST_F(EchoRace, CallRightAfterTheDisconnectCallbackStillReachesTheDsp) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(check_adspd_ok(), 1);
+        ASSERT_TRUE(mDaemon->waitForConnections(round + 1));  // so that hangUp finds it
         const uint32_t before = jov::echo::gAdspdDisconnectCount.load();
         std::atomic<int> result{-1};
         std::thread audio([&] {
             // As soon as the callback has run, before the client closed the socket.
-            while (jov::echo::gAdspdDisconnectCount.load() == before) std::this_thread::yield();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (jov::echo::gAdspdDisconnectCount.load() == before &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
             result.store(send_ec_dsp(1));
         });
         mDaemon->hangUp();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -208,6 +209,56 @@ TEST(ConvertLongPaths, ShortenTheTemporaryOrRefuse) {
         refused.err, "cannot write " + deep + "/out.wav: its directory's full path is too long"))
         << refused.err;
     EXPECT_EQ(converttest::listDirectory(deep), std::vector<std::string>{});
+}
+
+
+// Outputs the final rename must not replace: a FIFO (like a device node) is
+// refused; a symbolic link is written through, to its target.
+TEST(ConvertOutputKinds, RefusesAnOutputThatIsNotARegularFile) {
+    jovtest::TempDir work;
+    const std::string out = work.file("out.wav");
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    const CommandResult run = runConvert({out, "--rate", "16000"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(hasMessageLine(run.err, "cannot write " + out + ": not a regular file")) << run.err;
+    struct stat status;
+    ASSERT_EQ(lstat(out.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(converttest::listDirectory(work.path()), std::vector<std::string>{"out.wav"});
+}
+
+TEST(ConvertOutputKinds, WritesThroughASymbolicLink) {
+    jovtest::TempDir work;
+    ASSERT_EQ(mkdir(work.file("real").c_str(), 0755), 0);
+    const std::string link = work.file("link.wav");
+    ASSERT_EQ(symlink("real/target.wav", link.c_str()), 0);
+    const CommandResult run = runConvert({link, "--rate", "16000", "--channels", "1", "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    const converttest::WavFile wav = converttest::readWav(work.file("real/target.wav"));
+    EXPECT_EQ(wav.rate, 16000u);
+    EXPECT_GT(wav.samples.size(), 40000u);
+    EXPECT_EQ(converttest::listDirectory(work.file("real")), std::vector<std::string>{"target.wav"});
+}
+
+// An input that ends before its header's frame count (a pipe cut short) is
+// an error, not a shorter output that looks complete.
+TEST(ConvertTruncatedInput, IsRefusedAndLeavesNoOutput) {
+    jovtest::TempDir work;
+    const std::string whole = work.file("whole.wav");
+    converttest::writeAudioFile(whole, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
+                                converttest::makeSignal(8000, 1, 8000, 3));
+    const std::string cut = jovtest::readFile(whole).substr(0, 44 + 2 * 4000);
+    const std::string fifo = work.file("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { jovtest::writeFile(fifo, cut); });
+    const CommandResult run = runConvert({fifo, work.file("out.wav")});
+    writer.join();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(hasMessageLine(run.err, "the input ended after 4000 of 8000 frames")) << run.err;
+    EXPECT_FALSE(converttest::fileExists(work.file("out.wav")));
 }
 
 }  // namespace

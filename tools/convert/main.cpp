@@ -158,6 +158,12 @@ int convert(const Options& options) {
         return failWith(error.empty() ? "cannot write " + options.output + ": " + output.error()
                                       : error);
     }
+    // A cut-short input (a pipe that ended early) must not give a complete
+    // looking output: libsndfile reports no error for it.
+    if (source->frames() >= 0 && totals.framesIn != static_cast<uint64_t>(source->frames())) {
+        return failWith("the input ended after " + std::to_string(totals.framesIn) + " of " +
+                        std::to_string(source->frames()) + " frames");
+    }
     if (totals.leftInFifo != 0) {
         return failWith("the FIFO kept " + std::to_string(totals.leftInFifo) +
                         " samples after the last read");

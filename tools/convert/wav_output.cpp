@@ -82,8 +82,33 @@ bool WavOutput::open(const std::string& path, unsigned int rate, unsigned int ch
     struct stat status;
     if (path.back() == '/' || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
         return fail(strerror(EISDIR), error);
+    // The finished file is renamed into place: that would replace a device
+    // node, a pipe or a socket with a regular file, and a symbolic link with
+    // the file instead of writing through it. A link is followed to its
+    // target; any other existing file that isn't regular is refused.
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return fail("not a regular file", error);
+        std::string target = path;
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved != nullptr) {
+            target = resolved;
+            free(resolved);
+        } else {
+            // A link to a file not there yet: the file goes where it points.
+            char link[4096];
+            const ssize_t n = readlink(path.c_str(), link, sizeof(link) - 1);
+            if (n <= 0) return fail(strerror(errno), error);
+            link[n] = '\0';
+            target = link[0] == '/' ? std::string(link) : directoryOf(path) + "/" + link;
+        }
+        mPath = target;
+    } else if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return fail("not a regular file", error);
+    }
+    const std::string& out = mPath;
 
-    const std::string dir = directoryOf(path);
+    const std::string dir = directoryOf(out);
     char* resolved = realpath(dir.c_str(), nullptr);
     if (resolved == nullptr) return fail(dir + ": " + strerror(errno), error);
     std::string absoluteDir = resolved;
@@ -92,7 +117,7 @@ bool WavOutput::open(const std::string& path, unsigned int rate, unsigned int ch
 
     // A hidden name ending in .part marks the file as unfinished; when the
     // output's own name makes it too long for the logger, a fixed one is used.
-    std::string temp = absoluteDir + "." + baseNameOf(path) + ".XXXXXX" + kTempSuffix;
+    std::string temp = absoluteDir + "." + baseNameOf(out) + ".XXXXXX" + kTempSuffix;
     if (temp.size() > kMaxLoggerName) temp = absoluteDir + ".jovaudio-convert.XXXXXX" + kTempSuffix;
     if (temp.size() > kMaxLoggerName) {
         return fail("its directory's full path is too long for the logger (file names of at most " +
@@ -103,10 +128,16 @@ bool WavOutput::open(const std::string& path, unsigned int rate, unsigned int ch
     if (fd < 0) return fail(strerror(errno), error);
     mFd = fd;
     mTempPath = temp;
-    // mkstemp makes the file private; the finished output gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(mFd, 0666 & ~mask);
+    // mkstemp makes the file private; the finished output keeps the mode of
+    // the file it replaces, or gets the usual one.
+    struct stat previous;
+    if (stat(out.c_str(), &previous) == 0) {
+        fchmod(mFd, previous.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(mFd, 0666 & ~mask);
+    }
 
     mLogger = logpoint_init();
     if (mLogger == nullptr) return fail("out of memory for the logger", error);
