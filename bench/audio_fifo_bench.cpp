@@ -17,7 +17,7 @@ constexpr int kBlockMs = 10;
 
 // The baseline: a power-of-two ring of samples, whole-block memcpy in and out.
 class MemcpyRing {
-  public:
+public:
     explicit MemcpyRing(size_t capacity) : mBuf(capacity), mMask(capacity - 1) {}
 
     size_t push(const short* in, size_t n) {
@@ -40,7 +40,7 @@ class MemcpyRing {
         return n;
     }
 
-  private:
+private:
     std::vector<short> mBuf;
     size_t mMask;
     size_t mWrite = 0;
@@ -49,8 +49,7 @@ class MemcpyRing {
 
 std::vector<short> tone(size_t n) {
     std::vector<short> s(n);
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<short>((i * 2654435761u) >> 20);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<short>((i * 2654435761u) >> 20);
     return s;
 }
 

@@ -26,9 +26,7 @@
 #include "jov_adspd.h"
 
 // The client logs through the platform log; here nothing is kept.
-extern "C" int __android_log_print(int, const char*, const char*, ...) {
-    return 0;
-}
+extern "C" int __android_log_print(int, const char*, const char*, ...) { return 0; }
 
 namespace {
 
@@ -45,9 +43,7 @@ void check(bool condition, const char* what) {
 void onStatus(int status) {
     check(status == 0 || status == -5 || status == -52, "a status outside 0, -5, -52");
 }
-void onEvent() {
-    adspd_audio_log_ctrl(1);
-}
+void onEvent() { adspd_audio_log_ctrl(1); }
 void onMicTest(int status) {
     onStatus(status);
     adspd_mic_test(status);
@@ -59,13 +55,10 @@ void onAudioLog(int status) {
 void onNoise(int status, uint32_t value32, uint16_t value16, const adspd_noise_estimate* e) {
     onStatus(status);
     gSink = gSink + value32 + value16;
-    if (e == nullptr)
-        return;
+    if (e == nullptr) return;
     const adspd_noise_estimate copy = *e;  // the whole struct, padding included
-    for (uint32_t v : copy.values32)
-        gSink = gSink + v;
-    for (uint16_t v : copy.values16)
-        gSink = gSink + v;
+    for (uint32_t v : copy.values32) gSink = gSink + v;
+    for (uint16_t v : copy.values16) gSink = gSink + v;
 }
 void onVersion(int status, const uint8_t* version) {
     onStatus(status);
@@ -76,16 +69,12 @@ void onVersion(int status, const uint8_t* version) {
 void onModeTimes(int status, int count, const uint32_t* values) {
     onStatus(status);
     check((values == nullptr) == (count == 0), "mode times: count and pointer disagree");
-    for (int i = 0; i < count; ++i)
-        gSink = gSink + values[i];
+    for (int i = 0; i < count; ++i) gSink = gSink + values[i];
 }
-void onDisconnect() {
-    ++gDisconnects;
-}
+void onDisconnect() { ++gDisconnects; }
 void onKeyValue(int status, int32_t key, int32_t value) {
     onStatus(status);
-    if (status == 0)
-        adspd_key_value(key, value);
+    if (status == 0) adspd_key_value(key, value);
 }
 
 const adspd_callbacks kTable = {
@@ -148,21 +137,17 @@ void runDaemon(int fd, const uint8_t* stream, size_t size, size_t piece, std::st
             hungUp = true;
         }
         struct pollfd watched = {fd, static_cast<short>(POLLIN | (hungUp ? 0 : POLLOUT)), 0};
-        if (poll(&watched, 1, -1) < 0)
-            continue;
+        if (poll(&watched, 1, -1) < 0) continue;
         if ((watched.revents & POLLOUT) != 0 && !hungUp) {
             const size_t n = size - written < piece ? size - written : piece;
             const ssize_t w = send(fd, stream + written, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (w > 0)
-                written += static_cast<size_t>(w);
+            if (w > 0) written += static_cast<size_t>(w);
         }
         if ((watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             char buffer[4096];
             const ssize_t r = recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR))
-                return;
-            if (r > 0)
-                sent->append(buffer, static_cast<size_t>(r));
+            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return;
+            if (r > 0) sent->append(buffer, static_cast<size_t>(r));
         }
     }
 }
@@ -170,12 +155,10 @@ void runDaemon(int fd, const uint8_t* stream, size_t size, size_t piece, std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const size_t piece = data[0] == 0 ? size : data[0];
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return 0;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
 
     {
         std::lock_guard<std::mutex> lock(jov::gAdspdSocketLock);

@@ -34,7 +34,7 @@
 #define JOV_AUDIO_FIFO_INTERNAL __attribute__((visibility("hidden")))
 
 class JOV_EXPORT AudioFifo {
-  public:
+public:
     // An empty FIFO, 8000 Hz mono on both sides. The converter is not set up
     // until a format changes.
     AudioFifo();
@@ -114,7 +114,7 @@ class JOV_EXPORT AudioFifo {
     // Sets the deadline of the next wait (now + one second) and returns it.
     struct timespec* getWaitAbortTime();
 
-  private:
+private:
     friend class AudioFifoTestPeer;
 
     JOV_AUDIO_FIFO_INTERNAL unsigned int sizeLocked() const;

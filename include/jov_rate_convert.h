@@ -58,64 +58,64 @@ typedef struct rate_convert_config {
 
 // One call of rate_convert. The counts are written back; the pointers are not.
 typedef struct rate_convert_io {
-    const int16_t* in_left;  // channel-0 input
-    int16_t* out_left;       // channel-0 output
-    const int16_t* in_right; // channel-1 input (two channels only)
-    int16_t* out_right;      // channel-1 output (two channels only)
-    int32_t in_count;        // in: samples offered; out: samples consumed
-    int32_t out_count;       // in: room; out: samples written
+    const int16_t* in_left;   // channel-0 input
+    int16_t* out_left;        // channel-0 output
+    const int16_t* in_right;  // channel-1 input (two channels only)
+    int16_t* out_right;       // channel-1 output (two channels only)
+    int32_t in_count;         // in: samples offered; out: samples consumed
+    int32_t out_count;        // in: room; out: samples written
 } rate_convert_io;
 
 // One converter. Allocated by the caller (zero-filled before first use),
 // written only by the engine. Fields 1-19 belong to the frame converter,
 // 20-32 to the streaming layer.
 typedef struct rate_convert_state {
-    const int16_t* coeffs;  // 1: interp_filt
-    int16_t* hist_left;     // 2: channel-0 history window, 3L samples
-    int16_t* hist_right;    // 3: channel-1 history window
-    int16_t* cur_left;      // 4: history sample at or before the next output
-    int16_t* cur_right;     // 5
-    int16_t* src_left;      // 6: frame of L new channel-0 samples
-    int16_t* src_right;     // 7
-    int16_t* dst_left;      // 8: where the kernel writes channel-0 output
-    int16_t* dst_right;     // 9
-    int32_t phase;          // 10: Q25, 0 <= phase < 2^25
-    int32_t phase_inc_frac; // 11: Q25 fractional input advance per output
-    int32_t filter_step;    // 12: table stride per tap (512 * cut-off)
-    int16_t frame_len;      // 13: L
-    int16_t in_pos;         // 14: input samples advanced in the current frame
-    int16_t phase_inc_int;  // 15: integer input advance per output
-    int16_t out_gain;       // 16: Q15 gain of the frame's output
-    int16_t tap_groups;     // 17: full groups of 8 taps per side
-    int16_t tap_rem;        // 18: further taps per side, 0..7
-    int16_t base_gain;      // 19: Q15 cut-off compensation
-    int16_t* frame_in_left;   // 20: L-sample input gathering buffer
-    int16_t* frame_in_right;  // 21
-    int16_t* frame_out_left;  // 22: 10L-sample output of the last frame
-    int16_t* frame_out_right; // 23
-    int32_t frame_fill;     // 24: samples gathered in the input frame
-    int32_t out_pending;    // 25: output samples not yet delivered
-    int32_t out_read;       // 26: index of the next output sample to deliver
-    int16_t first_frame;    // 27: 1 until the first full frame was converted
-    int16_t stereo;         // 28
-    int16_t in_interleaved; // 29 (0 for one channel)
-    int16_t out_interleaved;// 30 (0 for one channel)
-    int32_t in_rate;        // 31: Hz
-    int32_t out_rate;       // 32: Hz
+    const int16_t* coeffs;     // 1: interp_filt
+    int16_t* hist_left;        // 2: channel-0 history window, 3L samples
+    int16_t* hist_right;       // 3: channel-1 history window
+    int16_t* cur_left;         // 4: history sample at or before the next output
+    int16_t* cur_right;        // 5
+    int16_t* src_left;         // 6: frame of L new channel-0 samples
+    int16_t* src_right;        // 7
+    int16_t* dst_left;         // 8: where the kernel writes channel-0 output
+    int16_t* dst_right;        // 9
+    int32_t phase;             // 10: Q25, 0 <= phase < 2^25
+    int32_t phase_inc_frac;    // 11: Q25 fractional input advance per output
+    int32_t filter_step;       // 12: table stride per tap (512 * cut-off)
+    int16_t frame_len;         // 13: L
+    int16_t in_pos;            // 14: input samples advanced in the current frame
+    int16_t phase_inc_int;     // 15: integer input advance per output
+    int16_t out_gain;          // 16: Q15 gain of the frame's output
+    int16_t tap_groups;        // 17: full groups of 8 taps per side
+    int16_t tap_rem;           // 18: further taps per side, 0..7
+    int16_t base_gain;         // 19: Q15 cut-off compensation
+    int16_t* frame_in_left;    // 20: L-sample input gathering buffer
+    int16_t* frame_in_right;   // 21
+    int16_t* frame_out_left;   // 22: 10L-sample output of the last frame
+    int16_t* frame_out_right;  // 23
+    int32_t frame_fill;        // 24: samples gathered in the input frame
+    int32_t out_pending;       // 25: output samples not yet delivered
+    int32_t out_read;          // 26: index of the next output sample to deliver
+    int16_t first_frame;       // 27: 1 until the first full frame was converted
+    int16_t stereo;            // 28
+    int16_t in_interleaved;    // 29 (0 for one channel)
+    int16_t out_interleaved;   // 30 (0 for one channel)
+    int32_t in_rate;           // 31: Hz
+    int32_t out_rate;          // 32: Hz
 } rate_convert_state;
 
 // Per-frame parameters handed to rate_conv by the streaming layer.
 typedef struct rate_conv_params {
-    int16_t* in_left;     // frame of L new channel-0 samples
-    int16_t* out_left;    // channel-0 output
-    int16_t* hist_left;   // channel-0 history window
+    int16_t* in_left;    // frame of L new channel-0 samples
+    int16_t* out_left;   // channel-0 output
+    int16_t* hist_left;  // channel-0 history window
     int16_t* in_right;
     int16_t* out_right;
     int16_t* hist_right;
     int32_t in_rate;
     int32_t out_rate;
     int16_t frame_len;
-    int16_t first;        // 1 for the first frame since set-up
+    int16_t first;  // 1 for the first frame since set-up
     int16_t stereo;
 } rate_conv_params;
 

@@ -35,24 +35,42 @@ void onSignal(int) { gQuit.store(true); }
 
 const char* commandName(uint16_t command) {
     switch (command) {
-        case 1: return "EVENT";
-        case 3: return "RECOGNITION_CTRL";
-        case 4: return "MIC_TEST";
-        case 5: return "SENSOR_HUB_TEST";
-        case 6: return "EVENT_LOG_CTRL";
-        case 7: return "AUDIO_LOG_CTRL";
-        case 8: return "PREPARE";
-        case 9: return "DOCK_STATE";
-        case 10: return "NOISE_ESTIMATE";
-        case 11: return "DSP_VERSION";
-        case 12: return "INTERRUPT_TEST";
-        case 14: return "MODE_TIMES";
-        case 15: return "KEY_VALUE";
-        case 0x100: return "LOAD_ACOUSTIC_MODEL";
-        case 0x101: return "LOAD_LANGUAGE_MODEL";
-        case 0x4000: return "LOAD_FIRMWARE";
-        case 0x4001: return "AUDIO_BUF_CTRL";
-        default: return "UNKNOWN";
+        case 1:
+            return "EVENT";
+        case 3:
+            return "RECOGNITION_CTRL";
+        case 4:
+            return "MIC_TEST";
+        case 5:
+            return "SENSOR_HUB_TEST";
+        case 6:
+            return "EVENT_LOG_CTRL";
+        case 7:
+            return "AUDIO_LOG_CTRL";
+        case 8:
+            return "PREPARE";
+        case 9:
+            return "DOCK_STATE";
+        case 10:
+            return "NOISE_ESTIMATE";
+        case 11:
+            return "DSP_VERSION";
+        case 12:
+            return "INTERRUPT_TEST";
+        case 14:
+            return "MODE_TIMES";
+        case 15:
+            return "KEY_VALUE";
+        case 0x100:
+            return "LOAD_ACOUSTIC_MODEL";
+        case 0x101:
+            return "LOAD_LANGUAGE_MODEL";
+        case 0x4000:
+            return "LOAD_FIRMWARE";
+        case 0x4001:
+            return "AUDIO_BUF_CTRL";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -68,7 +86,8 @@ std::string decodePayload(uint16_t command, const std::string& p) {
     if ((command == 3) && p.size() == 4) {
         out << " control=" << beAt(p, 0, 2) << " param=" << beAt(p, 2, 2);
     } else if ((command == 4 || command == 6 || command == 7 || command == 9 || command == 10 ||
-                command == 12) && p.size() == 2) {
+                command == 12) &&
+               p.size() == 2) {
         out << " value=" << beAt(p, 0, 2);
     } else if (command == 0x4001 && p.size() == 2) {
         out << " value=" << (static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8))
@@ -126,7 +145,8 @@ int main(int argc, char** argv) {
                 return usage(argv[0]);
             }
             statuses[command] = static_cast<uint16_t>(strtoul(eq + 1, nullptr, 0));
-        } else if (strcmp(argv[i], "--silent") == 0 && i + 1 < argc && parseCommand(argv[++i], &command)) {
+        } else if (strcmp(argv[i], "--silent") == 0 && i + 1 < argc &&
+                   parseCommand(argv[++i], &command)) {
             silent.insert(command);
         } else if (strcmp(argv[i], "--drop-after") == 0 && i + 1 < argc) {
             dropAfter = strtol(argv[++i], nullptr, 10);

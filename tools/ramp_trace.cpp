@@ -59,7 +59,8 @@ std::vector<Step> scenario(const std::string& name, int* durationMs) {
         return {
             {100, "speaker on (RINGTONE, step 15)", [](H* h) { h->speakerOn(15, H::RINGTONE); }},
             {900, name == "ringtone-near" ? "sensor: near" : "sensor: far",
-             name == "ringtone-near" ? std::function<void(H*)>(near) : std::function<void(H*)>(far)},
+             name == "ringtone-near" ? std::function<void(H*)>(near)
+                                     : std::function<void(H*)>(far)},
         };
     }
     return {};

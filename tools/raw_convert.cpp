@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     std::vector<int16_t> work(28 * kFrameLen);
     rate_convert_state state;
     memset(&state, 0, sizeof(state));
-    rate_convert_config config = {work.data(), inRate, outRate, kFrameLen,
-                                  static_cast<int16_t>(channels == 2), 1, 1};
+    rate_convert_config config = {
+        work.data(), inRate, outRate, kFrameLen, static_cast<int16_t>(channels == 2), 1, 1};
     rate_convert_init(&config, &state);
 
     std::vector<int16_t> in(static_cast<size_t>(kBlockFrames * channels));
@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
     while ((frames = fread(in.data(), sizeof(int16_t) * channels, kBlockFrames, stdin)) > 0) {
         int offset = 0;
         while (offset < static_cast<int>(frames)) {
-            rate_convert_io io = {in.data() + offset * channels, out.data(),
+            rate_convert_io io = {in.data() + offset * channels,
+                                  out.data(),
                                   channels == 2 ? in.data() + offset * 2 + 1 : nullptr,
                                   channels == 2 ? out.data() + 1 : nullptr,
-                                  static_cast<int>(frames) - offset, room};
+                                  static_cast<int>(frames) - offset,
+                                  room};
             const int n = rate_convert(&io, &state, gain);
             if (fwrite(out.data(), sizeof(int16_t) * channels, static_cast<size_t>(n), stdout) !=
                 static_cast<size_t>(n)) {

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kFrameLen = 128;
-constexpr int kUnityGain = 2048;  // Q11
+constexpr int kUnityGain = 2048;        // Q11
 constexpr double kAmplitude = 16384.0;  // -6 dBFS
 constexpr double kSeconds = 1.0;
 
@@ -29,7 +29,8 @@ int demo(int inRate, int outRate, double toneHz) {
     if (inRate <= 0 || outRate <= 0 || outRate >= 10 * inRate ||
         0.9 * 512.0 * outRate / inRate < 40.0 || toneHz <= 0 ||
         toneHz >= 0.45 * (inRate < outRate ? inRate : outRate)) {
-        fprintf(stderr, "unsupported: %d Hz -> %d Hz with a %.0f Hz tone\n", inRate, outRate, toneHz);
+        fprintf(stderr, "unsupported: %d Hz -> %d Hz with a %.0f Hz tone\n", inRate, outRate,
+                toneHz);
         return 1;
     }
     const int inCount = static_cast<int>(inRate * kSeconds);
@@ -44,7 +45,8 @@ int demo(int inRate, int outRate, double toneHz) {
     rate_convert_config config = {work.data(), inRate, outRate, kFrameLen, 0, 0, 0};
     rate_convert_init(&config, &state);
 
-    const int room = static_cast<int>(static_cast<long long>(inCount) * outRate / inRate) + 10 * kFrameLen;
+    const int room =
+        static_cast<int>(static_cast<long long>(inCount) * outRate / inRate) + 10 * kFrameLen;
     std::vector<int16_t> out(static_cast<size_t>(room));
     rate_convert_io io = {in.data(), out.data(), nullptr, nullptr, inCount, room};
     const int outCount = rate_convert(&io, &state, kUnityGain);
@@ -65,9 +67,10 @@ int demo(int inRate, int outRate, double toneHz) {
 
     printf("%6d Hz -> %6d Hz, %.0f Hz tone at %.1f dBFS\n", inRate, outRate, toneHz,
            dbfs(kAmplitude / sqrt(2.0)));
-    printf("  converter: step %d + %d/2^25 input samples per output, filter step %d, "
-           "%d taps per side, base gain %d (Q15)\n",
-           state.phase_inc_int, state.phase_inc_frac, state.filter_step, taps, state.base_gain);
+    printf(
+        "  converter: step %d + %d/2^25 input samples per output, filter step %d, "
+        "%d taps per side, base gain %d (Q15)\n",
+        state.phase_inc_int, state.phase_inc_frac, state.filter_step, taps, state.base_gain);
     printf("  samples: %d in, %d consumed, %d out (%d held in the partial frame)\n", inCount,
            io.in_count, outCount, state.frame_fill);
     printf("  output level %.2f dBFS (ideal %.2f), error %.1f dB below the signal\n", dbfs(rms),

@@ -34,14 +34,11 @@ extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) 
         JOV_LOGE(kAdspdTag, kAdspdVersionMismatch, ADSPD_LIB_VERSION, version);
         return -ECONNREFUSED;
     }
-    if (callbacks == nullptr || callbacks->disconnect_cb == nullptr)
-        return -EINVAL;
-    if (gAdspdSocket.load() >= 0)
-        return -EISCONN;
+    if (callbacks == nullptr || callbacks->disconnect_cb == nullptr) return -EINVAL;
+    if (gAdspdSocket.load() >= 0) return -EISCONN;
 
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return fd;
+    if (fd < 0) return fd;
 
     // Address length: the family field and the path without its terminator.
     struct sockaddr_un address;
@@ -77,8 +74,7 @@ extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) 
 }
 
 extern "C" void adspd_disconnect(void) {
-    if (gAdspdSocket.load() < 0)
-        return;
+    if (gAdspdSocket.load() < 0) return;
     stopReceiveThread();
     closeAdspdSocket();
     gAdspdCallbacks.store(nullptr);

@@ -33,29 +33,23 @@ constexpr uint16_t kKeyValueMinLength = 10;
 
 // The payload is at least 4-byte aligned (see adspd_dispatch), and so are
 // offsets 0 and 8 into it, where the 32-bit values handed out start.
-const void* alignedAt(const uint8_t* p) {
-    return p;
-}
+const void* alignedAt(const uint8_t* p) { return p; }
 
 int responseStatus(const uint8_t* payload, uint16_t length) {
-    if (payload == nullptr || length < 2 || loadBe16(payload) != 0)
-        return kStatusFailed;
+    if (payload == nullptr || length < 2 || loadBe16(payload) != 0) return kStatusFailed;
     return kStatusOk;
 }
 
 void dispatchEvent(const adspd_callbacks* table, const uint8_t* payload, uint16_t length) {
     // Only the byte at offset 1 means anything.
-    if (payload == nullptr || length < 2 || payload[1] != 1)
-        return;
-    if (table->event_cb != nullptr)
-        table->event_cb();
+    if (payload == nullptr || length < 2 || payload[1] != 1) return;
+    if (table->event_cb != nullptr) table->event_cb();
 }
 
 void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint16_t length,
                            int status) {
     const auto callback = table->noise_estimate_cb;
-    if (callback == nullptr)
-        return;
+    if (callback == nullptr) return;
     if (status != kStatusOk) {
         callback(status, 0, 0, nullptr);
         return;
@@ -83,8 +77,7 @@ void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint1
 void dispatchDspVersion(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
                         int status) {
     const auto callback = table->dsp_version_cb;
-    if (callback == nullptr)
-        return;
+    if (callback == nullptr) return;
     if (status != kStatusOk) {
         callback(status, nullptr);
     } else if (length > 2) {
@@ -97,8 +90,7 @@ void dispatchDspVersion(const adspd_callbacks* table, const uint8_t* payload, ui
 void dispatchModeTimes(const adspd_callbacks* table, uint8_t* payload, uint16_t length,
                        int status) {
     const auto callback = table->mode_times_cb;
-    if (callback == nullptr)
-        return;
+    if (callback == nullptr) return;
     if (status != kStatusOk) {
         callback(status, 0, nullptr);
         return;
@@ -121,8 +113,7 @@ void dispatchModeTimes(const adspd_callbacks* table, uint8_t* payload, uint16_t 
 void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint16_t length,
                       int status) {
     const auto callback = table->key_value_cb;
-    if (callback == nullptr)
-        return;
+    if (callback == nullptr) return;
     if (status != kStatusOk) {
         callback(status, 0, 0);
         return;
@@ -141,16 +132,13 @@ void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint
 void dispatchPrepareResponse(const adspd_callbacks* table, int status) {
     int16_t command;
     uint8_t value[2];
-    if (!readPendingSlot(&command, value))
-        return;
+    if (!readPendingSlot(&command, value)) return;
     const AdspdStatusMember member = statusMemberFor(static_cast<uint16_t>(command));
     const auto callback = member != nullptr ? table->*member : nullptr;
     if (status != kStatusOk) {
-        if (callback != nullptr)
-            callback(kStatusFailed);
+        if (callback != nullptr) callback(kStatusFailed);
     } else if (adspd_send_msg(static_cast<uint16_t>(command), sizeof(value), value) < 0) {
-        if (callback != nullptr)
-            callback(kStatusFailed);
+        if (callback != nullptr) callback(kStatusFailed);
     }
     emptyPendingSlot();
 }
@@ -197,8 +185,7 @@ void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length) {
     const int status = responseStatus(payload, length);
 
     if (const AdspdStatusMember member = statusMemberFor(c)) {
-        if (table->*member != nullptr)
-            (table->*member)(status);
+        if (table->*member != nullptr) (table->*member)(status);
         return;
     }
     switch (c) {

@@ -60,12 +60,9 @@ Read readFully(int fd, uint8_t* buffer, size_t size) {
             got += static_cast<size_t>(n);
             continue;
         }
-        if (n == 0)
-            return Read::kClosed;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return Read::kClosed;
+        if (n == 0) return Read::kClosed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Read::kClosed;
         switch (waitReadable(fd)) {
             case Wait::kReadable:
             case Wait::kInterrupted:  // another signal: the message goes on
@@ -81,8 +78,7 @@ Read readFully(int fd, uint8_t* buffer, size_t size) {
 
 void notifyDisconnect() {
     const adspd_callbacks* table = gAdspdCallbacks.load();
-    if (table != nullptr && table->disconnect_cb != nullptr)
-        table->disconnect_cb();
+    if (table != nullptr && table->disconnect_cb != nullptr) table->disconnect_cb();
 }
 
 // The loop's end for a read that did not complete.
@@ -108,15 +104,12 @@ RecvEnd runReceiveLoop() {
         // Before a message, a wait that fails or is interrupted by any signal
         // ends the loop, leaving the client deaf until adspd_disconnect.
         const Wait wait = waitReadable(fd);
-        if (wait == Wait::kStop)
-            return RecvEnd::kStopped;
-        if (wait != Wait::kReadable)
-            return RecvEnd::kDeaf;
+        if (wait == Wait::kStop) return RecvEnd::kStopped;
+        if (wait != Wait::kReadable) return RecvEnd::kDeaf;
 
         uint8_t header[kAdspdHeaderBytes];
         const Read headerRead = readFully(fd, header, sizeof(header));
-        if (headerRead != Read::kComplete)
-            return endOfRead(headerRead);
+        if (headerRead != Read::kComplete) return endOfRead(headerRead);
         const uint16_t command = loadBe16(header);
         const uint16_t length = loadBe16(header + 2);
 

@@ -25,9 +25,7 @@ enum class ThreadState {
 };
 ThreadState gThreadState = ThreadState::kNone;
 
-void onSigint(int) {
-    gRecvStop.store(true);
-}
+void onSigint(int) { gRecvStop.store(true); }
 
 // Process-wide, and left in place: empty mask and no SA_RESTART, so blocked
 // calls return when the signal arrives.
@@ -85,9 +83,7 @@ void* adspd_recv_thread(void*) {
 
 }  // namespace
 
-bool receiveThreadStopping() {
-    return tOnReceiveThread && gRecvStop.load();
-}
+bool receiveThreadStopping() { return tOnReceiveThread && gRecvStop.load(); }
 
 void startReceiveThread() {
     std::lock_guard<std::mutex> lock(gThreadLock);
@@ -106,8 +102,7 @@ void stopReceiveThread() {
     pthread_t thread;
     {
         std::lock_guard<std::mutex> lock(gThreadLock);
-        if (gThreadState != ThreadState::kRunning)
-            return;
+        if (gThreadState != ThreadState::kRunning) return;
         gThreadState = ThreadState::kJoining;
         thread = gRecvThread;
         pthread_kill(thread, SIGINT);

@@ -22,8 +22,7 @@ bool memberSet(Member adspd_callbacks::*member) {
 template <typename Member>
 int sendRequest(Member adspd_callbacks::*member, uint16_t command, const uint8_t* payload,
                 uint16_t length) {
-    if (!memberSet(member))
-        return -EINVAL;
+    if (!memberSet(member)) return -EINVAL;
     return adspd_send_msg(command, length, payload);
 }
 
@@ -36,10 +35,8 @@ int sendRequest16(Member adspd_callbacks::*member, uint16_t command, int value) 
 
 template <typename Member>
 int sendFileRequest(Member adspd_callbacks::*member, uint16_t command, const char* path) {
-    if (!memberSet(member))
-        return -EINVAL;
-    if (path == nullptr)
-        return -EINVAL;
+    if (!memberSet(member)) return -EINVAL;
+    if (path == nullptr) return -EINVAL;
     return adspd_send_file(command, path);
 }
 
@@ -47,17 +44,14 @@ int sendFileRequest(Member adspd_callbacks::*member, uint16_t command, const cha
 // it is. Otherwise the slot is filled before command 8 goes out, so that the
 // response to command 8 finds it.
 int sendTwoStage(AdspdStatusMember member, uint16_t command, int value, const uint8_t deferred[2]) {
-    if (!memberSet(member))
-        return -EINVAL;
+    if (!memberSet(member)) return -EINVAL;
     if ((value & 0xFFFF) == 0) {
         const uint8_t off[2] = {0, 0};
         return adspd_send_msg(command, sizeof(off), off);
     }
-    if (!takePendingSlot(static_cast<int16_t>(command), deferred))
-        return -EBUSY;
+    if (!takePendingSlot(static_cast<int16_t>(command), deferred)) return -EBUSY;
     const int result = adspd_send_msg(ADSPD_CMD_PREPARE, sizeof(kPreparePayload), kPreparePayload);
-    if (result != 0)
-        emptyPendingSlot();
+    if (result != 0) emptyPendingSlot();
     return result;
 }
 

@@ -29,8 +29,7 @@ bool sendAll(int fd, const uint8_t* data, size_t size, bool* progressed) {
             size -= static_cast<size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR && !receiveThreadStopping())
-            continue;
+        if (sent < 0 && errno == EINTR && !receiveThreadStopping()) continue;
         return false;  // an error, the time-out, or a send that made no progress
     }
     return true;
@@ -40,8 +39,7 @@ bool sendAll(int fd, const uint8_t* data, size_t size, bool* progressed) {
 int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
     std::lock_guard<std::mutex> lock(gAdspdSocketLock);
     const int fd = gAdspdSocket.load();
-    if (fd < 0)
-        return -ENOTCONN;
+    if (fd < 0) return -ENOTCONN;
     uint8_t header[kAdspdHeaderBytes];
     encodeHeader(header, command, length);
     bool progressed = false;
@@ -52,32 +50,26 @@ int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
     // Part of the message is on the wire: the stream can no longer be framed.
     // Shutting the connection down makes the receive thread see its end and
     // report the disconnect, so the owner can connect afresh.
-    if (progressed)
-        shutdown(fd, SHUT_RDWR);
+    if (progressed) shutdown(fd, SHUT_RDWR);
     return -EIO;
 }
 
 }  // namespace
 
 int adspd_send_msg(uint16_t command, uint16_t length, const void* payload) {
-    if (gAdspdSocket.load() < 0)
-        return -ENOTCONN;
+    if (gAdspdSocket.load() < 0) return -ENOTCONN;
     return sendFramed(command, static_cast<const uint8_t*>(payload), length);
 }
 
 int adspd_send_file(uint16_t command, const char* path) {
-    if (gAdspdSocket.load() < 0)
-        return -ENOTCONN;
+    if (gAdspdSocket.load() < 0) return -ENOTCONN;
     struct stat status;
-    if (stat(path, &status) != 0)
-        return -errno;
-    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload))
-        return -EFBIG;
+    if (stat(path, &status) != 0) return -errno;
+    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload)) return -EFBIG;
     const size_t size = static_cast<size_t>(status.st_size);
 
     const int fd = open(path, O_RDONLY);
-    if (fd < 0)
-        return -errno;
+    if (fd < 0) return -errno;
     // Sent straight from the mapping, without a copy. A size of 0 fails here.
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {

@@ -19,8 +19,7 @@ std::mutex gSlotLock;
 
 bool takePendingSlot(int16_t cmd, const uint8_t value[2]) {
     std::lock_guard<std::mutex> lock(gSlotLock);
-    if (gPendingCmd > 0)
-        return false;
+    if (gPendingCmd > 0) return false;
     gPendingCmd = cmd;
     gPendingValue[0] = value[0];
     gPendingValue[1] = value[1];
@@ -29,8 +28,7 @@ bool takePendingSlot(int16_t cmd, const uint8_t value[2]) {
 
 bool readPendingSlot(int16_t* cmd, uint8_t value[2]) {
     std::lock_guard<std::mutex> lock(gSlotLock);
-    if (gPendingCmd == -1)
-        return false;
+    if (gPendingCmd == -1) return false;
     *cmd = gPendingCmd;
     value[0] = gPendingValue[0];
     value[1] = gPendingValue[1];

@@ -15,9 +15,7 @@ constexpr size_t kAdspdMaxPayload = 0xFFFF;
 // Set in the command of every response.
 constexpr uint16_t kAdspdResponseBit = 0x8000;
 
-inline uint16_t loadBe16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+inline uint16_t loadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 inline uint32_t loadBe32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |

@@ -10,9 +10,9 @@
 namespace jov {
 
 enum class BuiltinPath {
-    kSoundCards,    // "/proc/asound/cards"
-    kDebugDir,      // "/data/debug"
-    kAdspdSocket,   // "/dev/socket/adspdsock"
+    kSoundCards,   // "/proc/asound/cards"
+    kDebugDir,     // "/data/debug"
+    kAdspdSocket,  // "/dev/socket/adspdsock"
 };
 
 // The path currently in force for `which`.

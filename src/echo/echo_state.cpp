@@ -13,10 +13,10 @@ namespace echo {
 namespace {
 
 constexpr pcm_config kLoadTimeLoopbackConfig = {
-    2,        // channels
-    16000,    // rate; replaced by the I2S rate whenever it can be read
-    256,      // period size, frames
-    4,        // periods
+    2,      // channels
+    16000,  // rate; replaced by the I2S rate whenever it can be read
+    256,    // period size, frames
+    4,      // periods
     PCM_FORMAT_S16_LE,
     0,           // start threshold
     0x7FFFFFFF,  // stop threshold

@@ -19,12 +19,8 @@ constexpr unsigned int kDefaultChannels = 1;
 constexpr int kWaitMs = 1000;
 constexpr long kNsPerSec = 1000000000L;
 
-short* asSamples(char* p) {
-    return static_cast<short*>(static_cast<void*>(p));
-}
-short* asSamples(void* p) {
-    return static_cast<short*>(p);
-}
+short* asSamples(char* p) { return static_cast<short*>(static_cast<void*>(p)); }
+short* asSamples(void* p) { return static_cast<short*>(p); }
 
 }  // namespace
 
@@ -75,12 +71,10 @@ void AudioFifo::changeFormat(unsigned int& rate, unsigned int& channels, unsigne
 }
 
 void AudioFifo::pushInternal(short* samples, unsigned int count) {
-    if (samples == nullptr)
-        return;
+    if (samples == nullptr) return;
     short* p = samples;
     unsigned int n = count;
-    if (inputChannels == 2 && outputChannels == 1)
-        stereo2mono(p, n);
+    if (inputChannels == 2 && outputChannels == 1) stereo2mono(p, n);
     if (inputRate > outputRate) {
         downsample(p, n);
     } else if (outputRate > inputRate) {
@@ -94,8 +88,7 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
         if (n > 0 && chunk->setCapacity(n) >= 0 &&
             chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
             short* stored = chunk->editArray();
-            for (unsigned int i = 0; i < n; ++i)
-                stored[i] = p[n - 1 - i];
+            for (unsigned int i = 0; i < n; ++i) stored[i] = p[n - 1 - i];
         }
         chunks.push(chunk);
     }
@@ -103,24 +96,18 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
 }
 
 void AudioFifo::push(short* samples, unsigned int count) {
-    if (samples == nullptr)
-        return;
+    if (samples == nullptr) return;
     pthread_mutex_lock(&lock);
     pushInternal(samples, count);
     pthread_mutex_unlock(&lock);
 }
 
-void AudioFifo::push(char* samples, unsigned int count) {
-    push(asSamples(samples), count);
-}
+void AudioFifo::push(char* samples, unsigned int count) { push(asSamples(samples), count); }
 
-void AudioFifo::push(void* samples, unsigned int count) {
-    push(asSamples(samples), count);
-}
+void AudioFifo::push(void* samples, unsigned int count) { push(asSamples(samples), count); }
 
 void AudioFifo::blockingPush(short* samples, unsigned int count) {
-    if (samples == nullptr)
-        return;
+    if (samples == nullptr) return;
     pthread_mutex_lock(&lock);
     while (sizeLocked() > highWaterMark) {
         if (!waitLocked(&spaceCond)) {
@@ -165,8 +152,7 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
         const size_t held = chunk->size();
         const size_t take = std::min<size_t>(held, wanted - taken);
         const short* newestFirst = chunk->array();
-        for (size_t i = 1; i <= take; ++i)
-            out[taken++] = newestFirst[held - i];
+        for (size_t i = 1; i <= take; ++i) out[taken++] = newestFirst[held - i];
         if (take == held) {
             // Emptied, also by the last sample this read takes.
             delete chunk;
@@ -191,13 +177,9 @@ unsigned int AudioFifo::read(short* out, unsigned int count) {
     return n;
 }
 
-unsigned int AudioFifo::read(char* out, unsigned int count) {
-    return read(asSamples(out), count);
-}
+unsigned int AudioFifo::read(char* out, unsigned int count) { return read(asSamples(out), count); }
 
-unsigned int AudioFifo::read(void* out, unsigned int count) {
-    return read(asSamples(out), count);
-}
+unsigned int AudioFifo::read(void* out, unsigned int count) { return read(asSamples(out), count); }
 
 unsigned int AudioFifo::blockingRead(short* out, unsigned int count) {
     pthread_mutex_lock(&lock);
@@ -260,8 +242,7 @@ bool AudioFifo::waitLocked(pthread_cond_t* cond) {
 }
 
 void AudioFifo::clearLocked() {
-    for (size_t i = 0; i < chunks.size(); ++i)
-        delete chunks[i];
+    for (size_t i = 0; i < chunks.size(); ++i) delete chunks[i];
     chunks.clear();
     jov::freeSamples(srcBuffer);
     srcBuffer = nullptr;

@@ -36,8 +36,7 @@ void AudioFifo::srcInit() {
     // Rates the converter can't be set up with are never converted either. A
     // pair passed on the way between two formats is not an error: only a push
     // that needs an unsupported conversion is (convertRate).
-    if (jov::fifoconv::ratesValid(inputRate, outputRate))
-        rate_convert_init(&srcConfig, &srcState);
+    if (jov::fifoconv::ratesValid(inputRate, outputRate)) rate_convert_init(&srcConfig, &srcState);
     unsupportedRatioLogged = false;
 }
 
@@ -58,23 +57,17 @@ void AudioFifo::mono2stereo(short* samples, unsigned int& count) {
     }
 }
 
-void AudioFifo::downsample(short*& samples, unsigned int& count) {
-    convertRate(samples, count);
-}
+void AudioFifo::downsample(short*& samples, unsigned int& count) { convertRate(samples, count); }
 
-void AudioFifo::upsample(short*& samples, unsigned int& count) {
-    convertRate(samples, count);
-}
+void AudioFifo::upsample(short*& samples, unsigned int& count) { convertRate(samples, count); }
 
 unsigned int AudioFifo::getInputScratchSampleSize(unsigned int count) const {
-    if (inputRate == 0)
-        return 0;
+    if (inputRate == 0) return 0;
     return count * (outputRate / inputRate + 1);
 }
 
 bool AudioFifo::reserveScratch(unsigned long long samples) {
-    if (scratchBuffer != nullptr && scratchCapacity >= samples)
-        return true;
+    if (scratchBuffer != nullptr && scratchCapacity >= samples) return true;
     jov::freeSamples(scratchBuffer);
     scratchBuffer = samples <= UINT32_MAX ? jov::allocSamples(samples) : nullptr;
     if (scratchBuffer == nullptr) {

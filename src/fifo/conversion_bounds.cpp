@@ -23,10 +23,8 @@ bool ratesValid(unsigned int inRate, unsigned int outRate) {
 }
 
 bool ratioSupported(unsigned int inRate, unsigned int outRate) {
-    if (!ratesValid(inRate, outRate))
-        return false;
-    if (inRate > kMaxDownRatio * outRate)
-        return false;
+    if (!ratesValid(inRate, outRate)) return false;
+    if (inRate > kMaxDownRatio * outRate) return false;
     return maxOutputPerFrame(inRate, outRate) <= kFrameOutputCapacity;
 }
 

@@ -21,16 +21,12 @@ bool takeInjectedFailure() {
 }  // namespace
 
 short* allocSamples(size_t count) {
-    if (takeInjectedFailure())
-        return nullptr;
-    if (count == 0 || count > SIZE_MAX / sizeof(short))
-        return nullptr;
+    if (takeInjectedFailure()) return nullptr;
+    if (count == 0 || count > SIZE_MAX / sizeof(short)) return nullptr;
     return static_cast<short*>(malloc(count * sizeof(short)));
 }
 
-void freeSamples(short* samples) {
-    free(samples);
-}
+void freeSamples(short* samples) { free(samples); }
 
 void failSampleAllocationsForTest(int count) {
     gFailuresLeft.store(count < 0 ? 0 : count, std::memory_order_relaxed);

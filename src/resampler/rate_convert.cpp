@@ -105,7 +105,7 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
 
     int32_t avail = io->in_count;
     int32_t want = io->out_count;
-    int32_t inOff = 0;   // offsets into the caller's buffers, in samples
+    int32_t inOff = 0;  // offsets into the caller's buffers, in samples
     int32_t outOff = 0;
 
     rate_conv_params params;

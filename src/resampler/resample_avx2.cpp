@@ -153,8 +153,7 @@ inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L, __m128i fracS
     const __m128i b = _mm_srli_epi32(_mm_sub_epi32(one, phases), 16);
     // At phase 0 the backward row is s; the forward one, (s * 512) >> 9, is s
     // already.
-    const __m128i rowB =
-        _mm_blendv_epi8(_mm_srli_epi32(_mm_mullo_epi32(s, a), 9), s, onGrid);
+    const __m128i rowB = _mm_blendv_epi8(_mm_srli_epi32(_mm_mullo_epi32(s, a), 9), s, onGrid);
     const __m128i rowF = _mm_srli_epi32(_mm_mullo_epi32(s, b), 9);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.cur), cur);
     // x[n+b-15] with b = -1 at phase 0.
@@ -192,12 +191,12 @@ inline __m128i fourAccs(const CoeffBank* bank, const Positions& p, const int16_t
     const int16_t* const rows = bank->rows;
     // Per 128-bit half, one lane per window: backward (remainder | group) and
     // forward (group | remainder) sums.
-    const __m256i back =
-        _mm256_hadd_epi32(_mm256_hadd_epi32(backProducts(x0, rev, p, k0), backProducts(x1, rev, p, k1)),
-                          _mm256_hadd_epi32(backProducts(x2, rev, p, k2), backProducts(x3, rev, p, k3)));
-    const __m256i fwd =
-        _mm256_hadd_epi32(_mm256_hadd_epi32(fwdProducts(x0, rows, p, k0), fwdProducts(x1, rows, p, k1)),
-                          _mm256_hadd_epi32(fwdProducts(x2, rows, p, k2), fwdProducts(x3, rows, p, k3)));
+    const __m256i back = _mm256_hadd_epi32(
+        _mm256_hadd_epi32(backProducts(x0, rev, p, k0), backProducts(x1, rev, p, k1)),
+        _mm256_hadd_epi32(backProducts(x2, rev, p, k2), backProducts(x3, rev, p, k3)));
+    const __m256i fwd = _mm256_hadd_epi32(
+        _mm256_hadd_epi32(fwdProducts(x0, rows, p, k0), fwdProducts(x1, rows, p, k1)),
+        _mm256_hadd_epi32(fwdProducts(x2, rows, p, k2), fwdProducts(x3, rows, p, k3)));
     // Remainder partial sums in the low half, group partial sums in the high.
     const __m256i partials =
         _mm256_srai_epi32(_mm256_add_epi32(back, _mm256_permute4x64_epi64(fwd, 0x4E)), 3);

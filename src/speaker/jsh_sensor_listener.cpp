@@ -1,5 +1,3 @@
-#include "jov_sensor_listener.h"
-
 #include <android/sensor.h>
 #include <sensor/Sensor.h>
 #include <sensor/SensorEventQueue.h>
@@ -11,6 +9,7 @@
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
+#include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
 
 using android::Looper;

@@ -22,16 +22,15 @@ using jovfake::AdspdMessage;
 
 // Holds threads back until all have arrived, so that they start together.
 class StartLine {
-  public:
+public:
     explicit StartLine(int count) : mWaiting(count) {}
     void arriveAndWait() {
         std::unique_lock<std::mutex> lock(mLock);
-        if (--mWaiting == 0)
-            mGo.notify_all();
+        if (--mWaiting == 0) mGo.notify_all();
         mGo.wait(lock, [&] { return mWaiting == 0; });
     }
 
-  private:
+private:
     std::mutex mLock;
     std::condition_variable mGo;
     int mWaiting;
@@ -66,10 +65,8 @@ TEST_F(AdspdConcurrencyTest, ConcurrentRequestsWhileRepliesFlowStayWellFormed) {
                 int result = adspd_key_value(t, i);
                 EXPECT_EQ(0, result);
                 sentOk += result == 0;
-                if (i % 10 == 0)
-                    sentOk += adspd_mic_test(i) == 0;
-                if (i % 50 == 0)
-                    sentOk += adspd_load_acoustic_model(modelPath.c_str()) == 0;
+                if (i % 10 == 0) sentOk += adspd_mic_test(i) == 0;
+                if (i % 50 == 0) sentOk += adspd_load_acoustic_model(modelPath.c_str()) == 0;
             }
         });
     }
@@ -86,8 +83,7 @@ TEST_F(AdspdConcurrencyTest, ConcurrentRequestsWhileRepliesFlowStayWellFormed) {
             std::this_thread::yield();
         }
     });
-    for (int t = 0; t < kSenders; ++t)
-        threads[t].join();
+    for (int t = 0; t < kSenders; ++t) threads[t].join();
     sendersDone = true;
     threads.back().join();
 
@@ -129,8 +125,7 @@ TEST_F(AdspdConcurrencyTest, ConcurrentRequestsWhileRepliesFlowStayWellFormed) {
                        << m.payload.size() << " bytes";
         }
     }
-    for (int t = 0; t < kSenders; ++t)
-        EXPECT_EQ(kEach, nextSequence[t]);
+    for (int t = 0; t < kSenders; ++t) EXPECT_EQ(kEach, nextSequence[t]);
 }
 
 TEST_F(AdspdConcurrencyTest, OnlyOneOfSimultaneousSwitchOnsTakesTheSlot) {
@@ -150,8 +145,7 @@ TEST_F(AdspdConcurrencyTest, OnlyOneOfSimultaneousSwitchOnsTakesTheSlot) {
             busy += result == -16;
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(1, accepted.load());
     EXPECT_EQ(kThreads - 1, busy.load());
     const std::string prepare = bytes({0, 8, 0, 4, 0x00, 0x1E, 0x84, 0x80});
@@ -191,16 +185,13 @@ TEST_F(AdspdConcurrencyTest, NoSendReachesADescriptorReusedAfterAHangUp) {
         ASSERT_TRUE(waitUntilDisconnected());
         churner.join();
         stop = true;
-        for (std::thread& sender : senders)
-            sender.join();
+        for (std::thread& sender : senders) sender.join();
     }
     size_t stray = 0;
     for (const auto& [mine, other] : pairs) {
         char byte;
-        if (recv(mine, &byte, 1, MSG_DONTWAIT) > 0)
-            ++stray;
-        if (recv(other, &byte, 1, MSG_DONTWAIT) > 0)
-            ++stray;
+        if (recv(mine, &byte, 1, MSG_DONTWAIT) > 0) ++stray;
+        if (recv(other, &byte, 1, MSG_DONTWAIT) > 0) ++stray;
         close(mine);
         close(other);
     }

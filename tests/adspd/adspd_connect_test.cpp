@@ -23,10 +23,8 @@ using jovfake::encodeResponse;
 int openDescriptors() {
     int count = 0;
     DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return -1;
-    while (readdir(dir) != nullptr)
-        ++count;
+    if (dir == nullptr) return -1;
+    while (readdir(dir) != nullptr) ++count;
     closedir(dir);
     return count;
 }
@@ -104,8 +102,7 @@ TEST_F(AdspdConnectTest, DisconnectWaitsForACallbackThatIsRunning) {
     std::atomic<bool> release{false};
     CallbackLog::setHook([&](const std::string&) {
         inCallback = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     ASSERT_TRUE(mFake->send(encodeResponse(4, 0)));
     ASSERT_TRUE(eventually([&] { return inCallback.load(); }));
@@ -155,8 +152,7 @@ TEST_F(AdspdConnectTest, ConnectFromDisconnectCallbackGivesMinus106) {
     connectClient();
     std::atomic<int> result{0};
     CallbackLog::setHook([&](const std::string& text) {
-        if (text == "disconnect_cb()")
-            result = adspd_connect_ver(2, &kRecordingCallbacks);
+        if (text == "disconnect_cb()") result = adspd_connect_ver(2, &kRecordingCallbacks);
     });
     mFake->hangUp();
     ASSERT_TRUE(CallbackLog::waitForCalls(1));

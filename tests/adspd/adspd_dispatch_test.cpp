@@ -25,18 +25,14 @@ struct DispatchCase {
     std::string log;                    // the one error logged, or "" for none
 };
 
-void PrintTo(const DispatchCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
 // Response 10 with distinct bytes everywhere, so that a value read in the
 // wrong byte order or from the wrong offset shows.
 std::string noiseRest(size_t recordBytes) {
     std::string rest = be16(0x1234) + be32(0x89ABCDEF);
-    for (uint32_t i = 0; i < 21; ++i)
-        rest += be32(0x01020304u * (i + 1));
-    for (uint16_t i = 0; i < 3; ++i)
-        rest += be16(static_cast<uint16_t>(0x0A0B + i));
+    for (uint32_t i = 0; i < 21; ++i) rest += be32(0x01020304u * (i + 1));
+    for (uint16_t i = 0; i < 3; ++i) rest += be16(static_cast<uint16_t>(0x0A0B + i));
     rest.resize(6 + recordBytes);
     return rest;
 }
@@ -47,8 +43,7 @@ std::string noiseExpected() {
     for (uint32_t i = 0; i < 21; ++i)
         text += (i ? "," : "") + std::to_string(0x01020304u * (i + 1));
     text += "][";
-    for (int i = 0; i < 3; ++i)
-        text += (i ? "," : "") + std::to_string(0x0A0B + i);
+    for (int i = 0; i < 3; ++i) text += (i ? "," : "") + std::to_string(0x0A0B + i);
     return text + "])";
 }
 
@@ -172,9 +167,7 @@ TEST_P(AdspdDispatchTest, CallsTheMemberWithTheDecodedValues) {
     EXPECT_EQ("", hex(mFake->received()));
 }
 
-std::string caseName(const ::testing::TestParamInfo<DispatchCase>& row) {
-    return row.param.name;
-}
+std::string caseName(const ::testing::TestParamInfo<DispatchCase>& row) { return row.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(StatusOnly, AdspdDispatchTest, ::testing::ValuesIn(statusOnlyCases()),
                          caseName);

@@ -11,13 +11,12 @@ namespace {
 // Bytes that differ from one position to the next.
 std::string modelBytes(size_t size) {
     std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     return data;
 }
 
 class AdspdModelFileTest : public AdspdTest {
-  protected:
+protected:
     std::string model(const std::string& name, size_t size) {
         const std::string path = mDir.file(name);
         writeFile(path, modelBytes(size));

@@ -22,9 +22,7 @@ void clear(adspd_callbacks& table) {
     table.*kMember = nullptr;
 }
 
-void PrintTo(const RequestCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<RequestCase> requestCases() {
     return {
@@ -68,12 +66,10 @@ std::vector<RequestCase> requestCases() {
     };
 }
 
-std::string caseName(const ::testing::TestParamInfo<RequestCase>& row) {
-    return row.param.name;
-}
+std::string caseName(const ::testing::TestParamInfo<RequestCase>& row) { return row.param.name; }
 
 class AdspdRequestTest : public AdspdTest, public ::testing::WithParamInterface<RequestCase> {
-  protected:
+protected:
     // A message no request sends, written straight through the framing: once
     // it has arrived, everything sent before it has too.
     std::string sendMarker() {

@@ -20,15 +20,13 @@ using jovfake::encodeResponse;
 // than sleeping: the thread sanitizer's runtime now and then loses a signal
 // sent to a thread blocked in nanosleep or poll.
 class IdleThread {
-  public:
+public:
     IdleThread()
         : mThread([this] {
               mRunning = true;
-              while (!mStop)
-                  std::this_thread::yield();
+              while (!mStop) std::this_thread::yield();
           }) {
-        while (!mRunning)
-            std::this_thread::yield();
+        while (!mRunning) std::this_thread::yield();
     }
     ~IdleThread() {
         mStop = true;
@@ -36,7 +34,7 @@ class IdleThread {
     }
     pthread_t handle() { return mThread.native_handle(); }
 
-  private:
+private:
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
     std::thread mThread;

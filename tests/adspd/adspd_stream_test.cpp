@@ -44,8 +44,7 @@ TEST_F(AdspdStreamTest, AFloodOfSmallRepliesArrivesWholeAndInOrder) {
     connectClient();
     constexpr int kCount = 5000;
     std::string flood;
-    for (int i = 0; i < kCount; ++i)
-        flood += encodeResponse(15, 0, be32(i) + be32(kCount - i));
+    for (int i = 0; i < kCount; ++i) flood += encodeResponse(15, 0, be32(i) + be32(kCount - i));
     ASSERT_TRUE(mFake->send(flood));
     ASSERT_TRUE(CallbackLog::waitForCalls(kCount));
     const std::vector<std::string> texts = CallbackLog::texts();
@@ -72,9 +71,7 @@ struct CutCase {
     std::string sent;  // what the daemon sends before hanging up
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class AdspdCutStreamTest : public AdspdTest, public ::testing::WithParamInterface<CutCase> {};
 

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -67,8 +67,7 @@ TEST(AdspdStuckDaemon, DisconnectReturnsWhileASenderIsBlockedOnAStuckDaemon) {
     ASSERT_EQ(before, sent.load()) << "sender should be blocked by now";
 
     auto done = std::async(std::launch::async, [] { adspd_disconnect(); });
-    const bool returned =
-        done.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    const bool returned = done.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
     // Unblock everything (the daemon goes away) so that the test can end.
     shutdown(daemon.clientFd, SHUT_RDWR);
     done.wait();

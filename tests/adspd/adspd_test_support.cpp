@@ -44,42 +44,18 @@ void statusOnly(const char* name, int status) {
     CallbackLog::record(format("%s(%d)", name, status));
 }
 
-void onLoadFirmware(int s) {
-    statusOnly("load_firmware_cb", s);
-}
-void onEvent() {
-    CallbackLog::record("event_cb()");
-}
-void onLoadAcoustic(int s) {
-    statusOnly("load_acoustic_model_cb", s);
-}
-void onLoadLanguage(int s) {
-    statusOnly("load_language_model_cb", s);
-}
-void onMicTest(int s) {
-    statusOnly("mic_test_cb", s);
-}
-void onSensorHub(int s) {
-    statusOnly("sensor_hub_test_cb", s);
-}
-void onInterrupt(int s) {
-    statusOnly("interrupt_test_cb", s);
-}
-void onEventLog(int s) {
-    statusOnly("event_log_ctrl_cb", s);
-}
-void onAudioLog(int s) {
-    statusOnly("audio_log_ctrl_cb", s);
-}
-void onAudioBuf(int s) {
-    statusOnly("audio_buf_ctrl_cb", s);
-}
-void onDock(int s) {
-    statusOnly("dock_state_cb", s);
-}
-void onRecognition(int s) {
-    statusOnly("recognition_ctrl_cb", s);
-}
+void onLoadFirmware(int s) { statusOnly("load_firmware_cb", s); }
+void onEvent() { CallbackLog::record("event_cb()"); }
+void onLoadAcoustic(int s) { statusOnly("load_acoustic_model_cb", s); }
+void onLoadLanguage(int s) { statusOnly("load_language_model_cb", s); }
+void onMicTest(int s) { statusOnly("mic_test_cb", s); }
+void onSensorHub(int s) { statusOnly("sensor_hub_test_cb", s); }
+void onInterrupt(int s) { statusOnly("interrupt_test_cb", s); }
+void onEventLog(int s) { statusOnly("event_log_ctrl_cb", s); }
+void onAudioLog(int s) { statusOnly("audio_log_ctrl_cb", s); }
+void onAudioBuf(int s) { statusOnly("audio_buf_ctrl_cb", s); }
+void onDock(int s) { statusOnly("dock_state_cb", s); }
+void onRecognition(int s) { statusOnly("recognition_ctrl_cb", s); }
 
 void onNoise(int status, uint32_t value32, uint16_t value16, const adspd_noise_estimate* e) {
     if (e == nullptr) {
@@ -113,9 +89,7 @@ void onModeTimes(int status, int count, const uint32_t* values) {
         list(values, static_cast<size_t>(count)) + ")");
 }
 
-void onDisconnect() {
-    CallbackLog::record("disconnect_cb()");
-}
+void onDisconnect() { CallbackLog::record("disconnect_cb()"); }
 
 void onKeyValue(int status, int32_t key, int32_t value) {
     CallbackLog::record(format("key_value_cb(%d,%d,%d)", status, key, value));
@@ -148,8 +122,7 @@ std::vector<CallbackCall> CallbackLog::calls() {
 
 std::vector<std::string> CallbackLog::texts() {
     std::vector<std::string> texts;
-    for (const CallbackCall& call : calls())
-        texts.push_back(call.text);
+    for (const CallbackCall& call : calls()) texts.push_back(call.text);
     return texts;
 }
 
@@ -172,14 +145,12 @@ void CallbackLog::record(const std::string& text) {
         hook = gHook;
         gChanged.notify_all();
     }
-    if (hook)
-        hook(text);
+    if (hook) hook(text);
 }
 
 std::string bytes(std::initializer_list<int> values) {
     std::string data;
-    for (int v : values)
-        data.push_back(static_cast<char>(v));
+    for (int v : values) data.push_back(static_cast<char>(v));
     return data;
 }
 
@@ -196,8 +167,7 @@ std::string hex(const std::string& data) {
 bool eventually(const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -246,8 +216,7 @@ std::vector<std::string> AdspdTest::callsBeforeMarker() {
     const bool seen = eventually([&] {
         texts = CallbackLog::texts();
         for (marker = before; marker < texts.size(); ++marker) {
-            if (texts[marker] == kMarkerCall)
-                return true;
+            if (texts[marker] == kMarkerCall) return true;
         }
         return false;
     });

@@ -28,7 +28,7 @@ struct CallbackCall {
 
 // Every call made to kRecordingCallbacks since clear(), in order.
 class CallbackLog {
-  public:
+public:
     static void clear();
     static std::vector<CallbackCall> calls();
     static std::vector<std::string> texts();
@@ -61,7 +61,7 @@ bool eventually(const std::function<bool()>& done, int timeoutMs = jovfake::kDef
 // pointed at it. TearDown disconnects and empties the deferred-request slot,
 // so every test starts from the load-time state.
 class AdspdTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -28,9 +28,7 @@ struct TwoStageCase {
     std::string member;
 };
 
-void PrintTo(const TwoStageCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const TwoStageCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<TwoStageCase> twoStageCases() {
     const auto eventLog = [](int v) { return adspd_event_log_ctrl(v); };
@@ -51,9 +49,7 @@ std::vector<TwoStageCase> twoStageCases() {
     };
 }
 
-std::string caseName(const ::testing::TestParamInfo<TwoStageCase>& row) {
-    return row.param.name;
-}
+std::string caseName(const ::testing::TestParamInfo<TwoStageCase>& row) { return row.param.name; }
 
 class AdspdTwoStageTest : public AdspdTest, public ::testing::WithParamInterface<TwoStageCase> {};
 
@@ -128,8 +124,7 @@ TEST_F(AdspdTwoStageTest, TheSlotStaysOccupiedWhileTheMemberRuns) {
     std::atomic<int> fromCallback{0};
     std::atomic<bool> slotHeld{false};
     CallbackLog::setHook([&](const std::string& text) {
-        if (text != "audio_log_ctrl_cb(-5)")
-            return;
+        if (text != "audio_log_ctrl_cb(-5)") return;
         slotHeld = !slotEmpty();
         fromCallback = adspd_event_log_ctrl(1);
     });
@@ -155,8 +150,7 @@ TEST_F(AdspdTwoStageTest, ACallbackCanStartATwoStageRequest) {
     connectClient();
     std::atomic<int> result{1};
     CallbackLog::setHook([&](const std::string& text) {
-        if (text == "event_cb()")
-            result = adspd_audio_log_ctrl(3);
+        if (text == "event_cb()") result = adspd_audio_log_ctrl(3);
     });
     mFake->replyOnce(8, encodeResponse(8, 0));
     ASSERT_TRUE(mFake->send(jovfake::encodeMessage(1, bytes({0, 1}))));

@@ -20,12 +20,15 @@ TEST_F(EchoDaemon, PauseAndResumeSendRecognitionControl) {
     EXPECT_EQ(resume_dsp(), 1);
     ASSERT_TRUE(mDaemon->waitForBytes(16));
     EXPECT_EQ(daemonBytes(), std::string("\x00\x03\x00\x04\x00\x02\x00\x00"
-                                         "\x00\x03\x00\x04\x00\x03\x00\x00", 16));
+                                         "\x00\x03\x00\x04\x00\x03\x00\x00",
+                                         16));
     EXPECT_EQ(mDaemon->connections(), 1);
     EXPECT_EQ(countLogged(kTag, "ADSPD connection is stale.  Reconnecting...", 3), 1);
     EXPECT_EQ(countLogged(kTag, "ADSPD connected successfully", 3), 1);
     // The daemon's answers reach the recognition callback, which logs them.
-    for (int i = 0; i < 200 && countLogged(kTag, "received recognition control callback, status 0", 3) < 2; ++i) {
+    for (int i = 0;
+         i < 200 && countLogged(kTag, "received recognition control callback, status 0", 3) < 2;
+         ++i) {
         usleep(10000);
     }
     EXPECT_EQ(countLogged(kTag, "received recognition control callback, status 0", 3), 2);
@@ -59,7 +62,8 @@ TEST_F(EchoDaemon, FailedSendCountsAnError) {
     ASSERT_EQ(result, 0);
     const uint32_t errors = jov::echo::gAdspdErrorCount.load();
     EXPECT_GE(errors, 1u);
-    EXPECT_TRUE(loggedContaining(kTag, "pausing DSP recognition (error count " + std::to_string(errors) + ")"));
+    EXPECT_TRUE(loggedContaining(
+        kTag, "pausing DSP recognition (error count " + std::to_string(errors) + ")"));
     EXPECT_TRUE(loggedContaining(kTag, "Error -5 pausing DSP recognition"));
 }
 
@@ -74,12 +78,14 @@ TEST_F(EchoDaemon, DroppedConnectionTearsDownAndTheNextCallReconnects) {
     mDaemon->hangUp();
     for (int i = 0; i < 500 && jov::echo::gAdspdDisconnectCount.load() == 0; ++i) usleep(10000);
     for (int i = 0; i < 500 && tinyalsa_test::openPcmCount() != 0; ++i) usleep(10000);
-    EXPECT_EQ(countLogged(kTag, "received DSP disconnect callback (disconnect count 1, error count 0)", 3), 1);
+    EXPECT_EQ(countLogged(
+                  kTag, "received DSP disconnect callback (disconnect count 1, error count 0)", 3),
+              1);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
-    EXPECT_EQ(cardEvents(), (std::vector<std::string>{
-                                "close in", "close out", std::string("set ") + kLoopbackPath + "=0",
-                                std::string("set ") + kRateInform + "=0",
-                                std::string("set ") + kMicBias + "=0"}));
+    EXPECT_EQ(cardEvents(), (std::vector<std::string>{"close in", "close out",
+                                                      std::string("set ") + kLoopbackPath + "=0",
+                                                      std::string("set ") + kRateInform + "=0",
+                                                      std::string("set ") + kMicBias + "=0"}));
     EXPECT_FALSE(jov::echo::gAdspdConnected.load());
 
     // The client finishes its disconnect after the callback; then the next

@@ -32,7 +32,8 @@ TEST_P(LoopbackStreamFailure, ClosesWhatOpenedAndStillTellsTheDsp) {
     const StreamFailure& f = GetParam();
     if (f.captureNodeMissing) {
         tinyalsa_test::addCard(0);
-        for (const char* c : {kRateInform, kLoopbackPath, kMicBias}) tinyalsa_test::addControl(0, c);
+        for (const char* c : {kRateInform, kLoopbackPath, kMicBias})
+            tinyalsa_test::addControl(0, c);
         tinyalsa_test::addControl(0, kI2sRate, 1, 0, 384000, 16000);
         tinyalsa_test::addPcm(0, 63, PCM_OUT);
     } else {
@@ -53,17 +54,23 @@ TEST_P(LoopbackStreamFailure, ClosesWhatOpenedAndStillTellsTheDsp) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, LoopbackStreamFailure,
     ::testing::Values(
-        StreamFailure{"playbackNotReady", false, Op::kPcmOpen,
-                      {set(kLoopbackPath, 1), "open out rate=16000", "close out", set(kLoopbackPath, 0),
-                       set(kMicBias, 1)},
+        StreamFailure{"playbackNotReady",
+                      false,
+                      Op::kPcmOpen,
+                      {set(kLoopbackPath, 1), "open out rate=16000", "close out",
+                       set(kLoopbackPath, 0), set(kMicBias, 1)},
                       "Failed to open loopback RX PCM: "},
-        StreamFailure{"playbackNoHandle", false, Op::kPcmNoHandle,
-                      {set(kLoopbackPath, 1), "open out rate=16000", set(kLoopbackPath, 0),
-                       set(kMicBias, 1)},
-                      "Failed to open loopback RX PCM: pcm_open returned no handle"},
-        StreamFailure{"captureMissing", true, Op::kPcmOpen,
-                      {set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000", "close in",
-                       "close out", set(kLoopbackPath, 0), set(kMicBias, 1)},
+        StreamFailure{
+            "playbackNoHandle",
+            false,
+            Op::kPcmNoHandle,
+            {set(kLoopbackPath, 1), "open out rate=16000", set(kLoopbackPath, 0), set(kMicBias, 1)},
+            "Failed to open loopback RX PCM: pcm_open returned no handle"},
+        StreamFailure{"captureMissing",
+                      true,
+                      Op::kPcmOpen,
+                      {set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
+                       "close in", "close out", set(kLoopbackPath, 0), set(kMicBias, 1)},
                       "Failed to open loopback TX PCM: cannot open device '/dev/snd/pcmC0D63c'"}),
     [](const auto& failure) { return std::string(failure.param.name); });
 

@@ -46,7 +46,8 @@ void EchoTest::startDaemon() {
 }
 
 std::vector<jovfake::AdspdMessage> EchoTest::daemonMessages(size_t count) {
-    EXPECT_TRUE(mDaemon->waitForMessages(count)) << "daemon messages: " << mDaemon->messages().size();
+    EXPECT_TRUE(mDaemon->waitForMessages(count))
+        << "daemon messages: " << mDaemon->messages().size();
     return mDaemon->messages();
 }
 
@@ -61,7 +62,8 @@ std::vector<std::string> EchoTest::cardEvents() {
                 out.push_back("set " + e.control + "=" + std::to_string(e.values.at(0)));
                 break;
             case tinyalsa_test::EventKind::kPcmOpen:
-                out.push_back(std::string("open ") + dir + " rate=" + std::to_string(e.config.rate));
+                out.push_back(std::string("open ") + dir +
+                              " rate=" + std::to_string(e.config.rate));
                 break;
             case tinyalsa_test::EventKind::kPcmStart:
                 out.push_back(std::string("start ") + dir);
@@ -77,7 +79,8 @@ std::vector<std::string> EchoTest::cardEvents() {
 }
 
 std::string keyValueRequest(int enable) {
-    return jovfake::encodeMessage(15, jovfake::be32(2) + jovfake::be32(static_cast<uint32_t>(enable)));
+    return jovfake::encodeMessage(15,
+                                  jovfake::be32(2) + jovfake::be32(static_cast<uint32_t>(enable)));
 }
 
 }  // namespace jovtest

@@ -94,7 +94,8 @@ TEST_F(EchoRace, DropDuringACallDoesNotUndoWhatTheCallSetUpAfterwards) {
         ASSERT_EQ(jov::echo::sendEcDspLocked(1), 1);
     }
     EXPECT_TRUE(jov::echo::gAdspdConnected.load());
-    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2) << "the reference was torn down after the DSP was told 1";
+    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2)
+        << "the reference was torn down after the DSP was told 1";
     EXPECT_TRUE(mDaemon->waitForConnections(2));  // the fake accepts on its own thread
 }
 

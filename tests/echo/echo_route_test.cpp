@@ -21,9 +21,9 @@ TEST_F(EchoRoute, SpeakerLoopbackAtAnotherI2sRate) {
     addCard(48000);
     startDaemon();
     set_echo_control(2, 1);
-    EXPECT_EQ(cardEvents(), (Strings{set(kLoopbackPath, 1), set(kRateInform, 1), "open out rate=48000",
-                                     "open in rate=48000", "start out", "start in",
-                                     set(kMicBias, 1)}));
+    EXPECT_EQ(cardEvents(),
+              (Strings{set(kLoopbackPath, 1), set(kRateInform, 1), "open out rate=48000",
+                       "open in rate=48000", "start out", "start in", set(kMicBias, 1)}));
     const std::vector<jovfake::AdspdMessage> sent = daemonMessages(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(jovfake::encodeMessage(sent[0].command, sent[0].payload), keyValueRequest(1));
@@ -50,8 +50,9 @@ TEST_F(EchoRoute, SpeakerLoopbackAtSixteenKilohertzLeavesTheRateControl) {
     addCard(16000);
     startDaemon();
     set_echo_control(2, 1);
-    EXPECT_EQ(cardEvents(), (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
-                                     "start out", "start in", set(kMicBias, 1)}));
+    EXPECT_EQ(cardEvents(),
+              (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
+                       "start out", "start in", set(kMicBias, 1)}));
 }
 
 TEST_F(EchoRoute, SecondSpeakerCallChangesNothing) {
@@ -73,8 +74,8 @@ TEST_F(EchoRoute, ReferenceBitRouteStopsTheLoopbackAndTellsTheDsp) {
     set_echo_control(2, 1);
     tinyalsa_test::clearEvents();
     set_echo_control(6, 1);  // bit 4 set, not exactly 2
-    EXPECT_EQ(cardEvents(), (Strings{"close in", "close out", set(kLoopbackPath, 0), set(kMicBias, 0),
-                                     set(kRateInform, 1)}));
+    EXPECT_EQ(cardEvents(), (Strings{"close in", "close out", set(kLoopbackPath, 0),
+                                     set(kMicBias, 0), set(kRateInform, 1)}));
     const auto sent = daemonMessages(2);
     EXPECT_EQ(jovfake::encodeMessage(sent[1].command, sent[1].payload), keyValueRequest(1));
 
@@ -100,8 +101,8 @@ TEST_F(EchoRoute, DisableSwitchesEverythingOffAndTellsTheDsp) {
     set_echo_control(2, 1);
     tinyalsa_test::clearEvents();
     set_echo_control(2, 0);
-    EXPECT_EQ(cardEvents(), (Strings{"close in", "close out", set(kLoopbackPath, 0), set(kRateInform, 0),
-                                     set(kMicBias, 0)}));
+    EXPECT_EQ(cardEvents(), (Strings{"close in", "close out", set(kLoopbackPath, 0),
+                                     set(kRateInform, 0), set(kMicBias, 0)}));
     const auto sent = daemonMessages(2);
     EXPECT_EQ(jovfake::encodeMessage(sent[1].command, sent[1].payload), keyValueRequest(0));
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
@@ -123,7 +124,10 @@ TEST_F(EchoRoute, MixerControlFunctions) {
     EXPECT_EQ(set_dsp_rate_inform_control(7), 1);
     EXPECT_EQ(set_ecref_spkr_control(1), 1);
     EXPECT_EQ(set_micbias_control(1), 0);
-    EXPECT_EQ(countLogged(kTag, "set_micbias_control: Could not get ctl for mixer cmd - Mic Bias3 Enable", 6), 1);
+    EXPECT_EQ(
+        countLogged(kTag, "set_micbias_control: Could not get ctl for mixer cmd - Mic Bias3 Enable",
+                    6),
+        1);
     EXPECT_EQ(tinyalsa_test::controlValues(0, kRateInform), (std::vector<int>{7}));
     EXPECT_EQ(choose_ecref_rate(), 1);
 }
@@ -132,12 +136,16 @@ TEST_F(EchoRoute, MissingRateControlFallsBackToSixteenKilohertz) {
     addCard(48000, kI2sRate);
     startDaemon();
     set_echo_control(2, 1);
-    EXPECT_EQ(countLogged(kTag, "get_i2s_sample_rate: Could not get ctl for mixer cmd - Primary MI2S SampleRate", 6), 2);
+    EXPECT_EQ(
+        countLogged(
+            kTag, "get_i2s_sample_rate: Could not get ctl for mixer cmd - Primary MI2S SampleRate",
+            6),
+        2);
     EXPECT_EQ(countLogged(kTag, "choose_ecref_rate: Could not get sample rate", 6), 1);
     EXPECT_EQ(countLogged(kTag, "setting sample rate failed.Using 16K default", 6), 1);
-    EXPECT_EQ(cardEvents(), (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
-                                     "start out", "start in", set(kMicBias, 1)}));
-
+    EXPECT_EQ(cardEvents(),
+              (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
+                       "start out", "start in", set(kMicBias, 1)}));
 }
 
 TEST_F(EchoRoute, ReadableRateNeedsNoFallback) {
@@ -157,7 +165,8 @@ TEST_F(EchoRoute, LearnedI2sRateIsKeptWhenItCanNoLongerBeRead) {
     tinyalsa_test::failOperation(tinyalsa_test::Op::kGetCtlByName, -1, 5, kI2sRate);
     EXPECT_EQ(start_ecref_spkr_lpbk(), 0);
     EXPECT_EQ(countLogged(kTag, "setting sample rate failed.Using 16K default"), 1);
-    EXPECT_EQ(cardEvents(), (Strings{"open out rate=48000", "open in rate=48000", "start out", "start in"}));
+    EXPECT_EQ(cardEvents(),
+              (Strings{"open out rate=48000", "open in rate=48000", "start out", "start in"}));
     tinyalsa_test::clearFailures();
     EXPECT_EQ(stop_ecref_spkr_lpbk(), 1);
 }
@@ -170,8 +179,9 @@ TEST_F(EchoRoute, FailedRateReadIsNoRate) {
     EXPECT_EQ(choose_ecref_rate(), 0);
     tinyalsa_test::clearEvents();
     set_echo_control(2, 1);  // 16 kHz default, and the DSP is not told of another rate
-    EXPECT_EQ(cardEvents(), (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
-                                     "start out", "start in", set(kMicBias, 1)}));
+    EXPECT_EQ(cardEvents(),
+              (Strings{set(kLoopbackPath, 1), "open out rate=16000", "open in rate=16000",
+                       "start out", "start in", set(kMicBias, 1)}));
     tinyalsa_test::clearFailures();
     set_echo_control(2, 0);
 }

@@ -23,13 +23,12 @@ const char kScratchFailed[] = "Unable to allocate scratch buffer for upsampling"
 
 Samples ramp(size_t n) {
     Samples s(n);
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<short>(i * 97 % 20001 - 10000);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<short>(i * 97 % 20001 - 10000);
     return s;
 }
 
 class AudioFifoAllocFailure : public ::testing::TestWithParam<unsigned int> {
-  protected:
+protected:
     void SetUp() override { jovtest::clearLog(); }
     void TearDown() override { jov::failSampleAllocationsForTest(0); }
 

@@ -33,7 +33,7 @@ std::string pushTimedOut(int count) {
 }
 
 class AudioFifoBlocking : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         jov::setPaceDivisorForTest(1);
         jovtest::clearLog();

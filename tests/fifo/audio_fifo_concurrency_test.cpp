@@ -43,7 +43,7 @@ struct Consumed {
 };
 
 class AudioFifoConcurrency : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         jovtest::clearLog();
         jovtest::setLogEcho(false);
@@ -58,14 +58,12 @@ class AudioFifoConcurrency : public ::testing::Test {
         const auto end = std::chrono::steady_clock::now() + kRunTime;
         while (std::chrono::steady_clock::now() < end && seq + 32 < kSeqLimit) {
             const int n = pairs(rng);
-            for (int i = 0; i < n; ++i)
-                encode(id, seq++, &block[2 * i]);
+            for (int i = 0; i < n; ++i) encode(id, seq++, &block[2 * i]);
             if (blocking) {
                 mFifo.blockingPush(block.data(), 2 * n);
             } else {
                 mFifo.push(block.data(), 2 * n);
-                while (mFifo.size() > kBacklogLimit && !mStop.load())
-                    sched_yield();
+                while (mFifo.size() > kBacklogLimit && !mStop.load()) sched_yield();
             }
         }
         mPushed[id] = seq;
@@ -95,13 +93,10 @@ class AudioFifoConcurrency : public ::testing::Test {
                     got = mFifo.read(buf.data(), want);
                     break;
             }
-            if (got % 2 != 0)
-                ++result->oddReads;
-            for (unsigned int i = 0; i + 1 < got; i += 2)
-                result->items.push_back(decode(&buf[i]));
+            if (got % 2 != 0) ++result->oddReads;
+            for (unsigned int i = 0; i + 1 < got; i += 2) result->items.push_back(decode(&buf[i]));
             mReadTotal.fetch_add(got);
-            if (got == 0)
-                sched_yield();
+            if (got == 0) sched_yield();
         }
     }
 
@@ -137,8 +132,7 @@ TEST_F(AudioFifoConcurrency, EverySampleIsReadOnceAndInOrder) {
         }
     });
 
-    for (std::thread& t : producers)
-        t.join();
+    for (std::thread& t : producers) t.join();
     mProducersDone.store(true);
     const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
     while (!allRead() && std::chrono::steady_clock::now() < deadline) {
@@ -149,8 +143,7 @@ TEST_F(AudioFifoConcurrency, EverySampleIsReadOnceAndInOrder) {
     // first; consumers still waiting then give up within one second.
     observing.store(false);
     observer.join();
-    for (std::thread& t : consumers)
-        t.join();
+    for (std::thread& t : consumers) t.join();
 
     EXPECT_FALSE(jovtest::loggedContaining("AudioFifo", "discarding"));
     EXPECT_EQ(mReadTotal.load(), mPushedTotal.load());
@@ -164,8 +157,7 @@ TEST_F(AudioFifoConcurrency, EverySampleIsReadOnceAndInOrder) {
     for (int c = 0; c < kConsumers; ++c) {
         EXPECT_EQ(consumed[c].oddReads, 0) << "consumer " << c;
         int64_t last[kProducers];
-        for (int64_t& l : last)
-            l = -1;
+        for (int64_t& l : last) l = -1;
         for (uint32_t v : consumed[c].items) {
             const uint32_t p = v >> 24;
             const uint32_t seq = v & (kSeqLimit - 1);

@@ -73,8 +73,7 @@ Samples pushAndRead(AudioFifo& fifo, const Samples& in, const std::vector<unsign
     for (;;) {
         readBuf.resize(4096);
         const unsigned int got = fifo.read(readBuf.data(), 4096);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         out.insert(out.end(), readBuf.begin(), readBuf.begin() + got);
     }
     EXPECT_EQ(fifo.size(), 0u);
@@ -105,8 +104,7 @@ TEST_P(AudioFifoFidelity, RandomBlocksYieldTheWholeSignalConverted) {
     std::vector<unsigned int> readSizes;
     for (int i = 0; i < 97; ++i) {
         unsigned int n = (i % 5 == 4) ? large(rng) : small(rng);
-        if (f.inChannels == 2)
-            n = 2 * ((n + 1) / 2);
+        if (f.inChannels == 2) n = 2 * ((n + 1) / 2);
         pushSizes.push_back(n);
         readSizes.push_back((i % 3 == 2) ? large(rng) : small(rng));
     }
@@ -130,8 +128,7 @@ std::vector<Format> allFormats() {
     std::vector<Format> all;
     for (unsigned int in : kRates) {
         for (unsigned int out : kRates) {
-            for (const auto& ch : kChannelPairs)
-                all.push_back(Format{in, ch[0], out, ch[1]});
+            for (const auto& ch : kChannelPairs) all.push_back(Format{in, ch[0], out, ch[1]});
         }
     }
     return all;
@@ -170,8 +167,7 @@ std::vector<FixedBlocks> fixedCases() {
     const unsigned int sizes[] = {1, 127, 128, 129, 160, 253, 513, 4096};
     std::vector<FixedBlocks> all;
     for (const Format& f : formats) {
-        for (unsigned int s : sizes)
-            all.push_back(FixedBlocks{f, s});
+        for (unsigned int s : sizes) all.push_back(FixedBlocks{f, s});
     }
     return all;
 }

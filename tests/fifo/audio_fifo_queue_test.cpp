@@ -141,8 +141,7 @@ TEST(AudioFifoQueue, StereoBothWaysIsStoredAsPushed) {
 TEST(AudioFifoQueue, WideningStepHandlesLongRunsInPlace) {
     AudioFifo fifo;
     Samples buf(2 * 513, 0);
-    for (int i = 0; i < 513; ++i)
-        buf[i] = static_cast<short>(i - 256);
+    for (int i = 0; i < 513; ++i) buf[i] = static_cast<short>(i - 256);
     unsigned int count = static_cast<unsigned int>(buf.size());
     fifo.mono2stereo(buf.data(), count);
     ASSERT_EQ(count, 1026u);

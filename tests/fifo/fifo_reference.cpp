@@ -64,8 +64,7 @@ Samples expectedOutput(const Samples& in, unsigned int inRate, unsigned int inCh
     const bool widens = inChannels == 1 && outChannels == 2;
     const bool stereo = inChannels == 2 && outChannels == 2;
     Samples stored = folds ? fold(in) : in;
-    if (inRate != outRate)
-        stored = convertWhole(stored, inRate, outRate, stereo);
+    if (inRate != outRate) stored = convertWhole(stored, inRate, outRate, stereo);
     return widens ? widen(stored) : stored;
 }
 

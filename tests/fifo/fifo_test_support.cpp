@@ -6,11 +6,11 @@
 namespace {
 
 class LockedFifo {
-  public:
+public:
     explicit LockedFifo(pthread_mutex_t* lock) : mLock(lock) { pthread_mutex_lock(mLock); }
     ~LockedFifo() { pthread_mutex_unlock(mLock); }
 
-  private:
+private:
     pthread_mutex_t* mLock;
 };
 
@@ -51,8 +51,7 @@ timespec awaitNewDeadline(AudioFifo& fifo, const timespec& previous, int limitMs
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < end) {
         const timespec now = AudioFifoTestPeer::waitDeadline(fifo);
-        if (!sameTime(now, previous))
-            return now;
+        if (!sameTime(now, previous)) return now;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return previous;

@@ -10,7 +10,7 @@
 #include "jov_audio_fifo.h"
 
 class AudioFifoTestPeer {
-  public:
+public:
     static unsigned int highWaterMark(AudioFifo& fifo);
     static unsigned int scratchCapacity(AudioFifo& fifo);
     static bool hasSrcBuffer(AudioFifo& fifo);

@@ -10,8 +10,8 @@ using jovtest::parametersFor;
 
 struct RatioRow {
     const char* name;
-    int inRate, outRate;        // one pair in the ratio
-    int otherIn, otherOut;      // another pair in the same ratio
+    int inRate, outRate;    // one pair in the ratio
+    int otherIn, otherOut;  // another pair in the same ratio
     int phaseIncInt, phaseIncFrac, filterStep, groups, rem, baseGain;
 };
 
@@ -19,8 +19,8 @@ class RatioTable : public ::testing::TestWithParam<RatioRow> {};
 
 TEST_P(RatioTable, ParametersOfTheRatio) {
     const RatioRow& row = GetParam();
-    for (const auto& pair : {std::make_pair(row.inRate, row.outRate),
-                             std::make_pair(row.otherIn, row.otherOut)}) {
+    for (const auto& pair :
+         {std::make_pair(row.inRate, row.outRate), std::make_pair(row.otherIn, row.otherOut)}) {
         SCOPED_TRACE(testing::Message() << pair.first << " -> " << pair.second);
         const rate_convert_state s = parametersFor(pair.first, pair.second);
         EXPECT_EQ(s.phase_inc_int, row.phaseIncInt);

@@ -35,12 +35,13 @@ TEST(FilterTable, TellingEntries) {
     const struct {
         int index;
         int value;
-    } cases[] = {{0, 4096},  {4, 4096},  {5, 4095},   {100, 3841}, {256, 2593}, {461, 438},
-                 {511, 8},   {512, 0},   {513, -8},   {724, -850}, {768, -826}, {1280, 453}};
+    } cases[] = {{0, 4096}, {4, 4096}, {5, 4095}, {100, 3841}, {256, 2593}, {461, 438},
+                 {511, 8},  {512, 0},  {513, -8}, {724, -850}, {768, -826}, {1280, 453}};
     for (const auto& c : cases) EXPECT_EQ(interp_filt[c.index], c.value) << "entry " << c.index;
 
     int minimum = 0;
-    for (int i = 0; i < RATE_CONVERT_FILTER_LEN; ++i) minimum = std::min<int>(minimum, interp_filt[i]);
+    for (int i = 0; i < RATE_CONVERT_FILTER_LEN; ++i)
+        minimum = std::min<int>(minimum, interp_filt[i]);
     EXPECT_EQ(minimum, -850);
     for (int i = 512; i <= 5120; i += 512) EXPECT_EQ(interp_filt[i], 0) << "zero crossing " << i;
     for (int i = RATE_CONVERT_FILTER_LEN - 17; i < RATE_CONVERT_FILTER_LEN; ++i) {

@@ -120,8 +120,8 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
         const int16_t gain = static_cast<int16_t>(rng() % 32768);
         const int16_t incInt = static_cast<int16_t>(step < 230 ? 2 + rng() % 5 : rng() % 2);
         // Up to 8 outputs per input sample keeps a frame's output within 10L.
-        const int32_t incFrac = incInt == 0 ? (1 << 22) + frac(rng) % ((1 << 25) - (1 << 22))
-                                            : frac(rng);
+        const int32_t incFrac =
+            incInt == 0 ? (1 << 22) + frac(rng) % ((1 << 25) - (1 << 22)) : frac(rng);
         KernelSetup k(step, gain, incInt, incFrac);
         for (auto& v : k.histL) v = static_cast<int16_t>(sample(rng));
         for (auto& v : k.histR) v = static_cast<int16_t>(sample(rng));
@@ -132,13 +132,14 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
         int32_t phase = startPhase;
         int pos = 0;
         for (int j = 0; j < n; ++j) {
-            ASSERT_EQ(k.outL[j], jovtest::referenceOutput(&k.histL[kL + pos], phase, step,
-                                                          k.state.tap_groups, k.state.tap_rem, gain))
+            ASSERT_EQ(k.outL[j],
+                      jovtest::referenceOutput(&k.histL[kL + pos], phase, step, k.state.tap_groups,
+                                               k.state.tap_rem, gain))
                 << "step " << step << " output " << j;
             if (step % 2 == 0) {
-                ASSERT_EQ(k.outR[j], jovtest::referenceOutput(&k.histR[kL + pos], phase, step,
-                                                              k.state.tap_groups, k.state.tap_rem,
-                                                              gain))
+                ASSERT_EQ(k.outR[j],
+                          jovtest::referenceOutput(&k.histR[kL + pos], phase, step,
+                                                   k.state.tap_groups, k.state.tap_rem, gain))
                     << "step " << step << " right output " << j;
             }
             phase += incFrac;
@@ -170,7 +171,8 @@ TEST(ResampleKernel, StereoChannelsEqualMonoOnTheSameHistory) {
         ASSERT_EQ(stereo.outL[j], monoL.outL[j]) << j;
         ASSERT_EQ(stereo.outR[j], monoR.outL[j]) << j;
     }
-    EXPECT_EQ(stereo.state.cur_right - stereo.histR.data(), stereo.state.cur_left - stereo.histL.data());
+    EXPECT_EQ(stereo.state.cur_right - stereo.histR.data(),
+              stereo.state.cur_left - stereo.histL.data());
 }
 
 TEST(CopyHelpers, HistoryShiftMovesTwoThirdsIntact) {
@@ -189,7 +191,8 @@ TEST(CopyHelpers, InterleavedStrides) {
     EXPECT_EQ(std::vector<int16_t>(dst, dst + 4), (std::vector<int16_t>{2, 4, 6, 8}));
     int16_t spread[8] = {0};
     src_copy_interleaved(src, spread + 1, 4, 0, 1);  // packed into odd places
-    EXPECT_EQ(std::vector<int16_t>(spread, spread + 8), (std::vector<int16_t>{0, 1, 0, 2, 0, 3, 0, 4}));
+    EXPECT_EQ(std::vector<int16_t>(spread, spread + 8),
+              (std::vector<int16_t>{0, 1, 0, 2, 0, 3, 0, 4}));
     int16_t untouched[2] = {9, 9};
     src_copy_interleaved(src, untouched, 0, 1, 1);
     EXPECT_EQ(untouched[0], 9);

@@ -298,11 +298,11 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
         int32_t incFrac;
     };
     const Advance advances[] = {
-        {461, 0, 1 << 24},               // 8000 -> 16000
-        {461, 0, kPhaseOne / 3},         // 16000 -> 48000
-        {461, 0, 30785863},              // 44100 -> 48000
-        {423, 1, 2962083},               // 48000 -> 44100
-        {461, 0, kPhaseOne - 1},         // barely up
+        {461, 0, 1 << 24},        // 8000 -> 16000
+        {461, 0, kPhaseOne / 3},  // 16000 -> 48000
+        {461, 0, 30785863},       // 44100 -> 48000
+        {423, 1, 2962083},        // 48000 -> 44100
+        {461, 0, kPhaseOne - 1},  // barely up
     };
     std::mt19937 rng(99);
     std::vector<int16_t> storage;
@@ -366,7 +366,8 @@ TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
         ASSERT_LT(bank.width, taps + 8);
         ASSERT_EQ(bank.rows, storage.data());
         const bool reversed = bank.width == 16;
-        ASSERT_EQ(storage.size(), static_cast<size_t>((step + 1) * bank.width * (reversed ? 2 : 1)));
+        ASSERT_EQ(storage.size(),
+                  static_cast<size_t>((step + 1) * bank.width * (reversed ? 2 : 1)));
         ASSERT_EQ(bank.reversed != nullptr, reversed) << "step " << step;
         for (int32_t offset = 0; offset <= step; ++offset) {
             for (int k = 0; k < bank.width; ++k) {

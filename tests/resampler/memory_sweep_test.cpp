@@ -16,7 +16,8 @@ using jovtest::Converter;
 // (5121 / filter step, the step being 461 or 512 * 0.9 * out/in) fit one frame.
 bool withinLimits(int inRate, int outRate, int frameLen) {
     if (outRate >= 10 * inRate) return false;
-    const int step = inRate < outRate ? 461 : static_cast<int>(512.0 * 0.9 * outRate / inRate + 0.5);
+    const int step =
+        inRate < outRate ? 461 : static_cast<int>(512.0 * 0.9 * outRate / inRate + 0.5);
     return step >= 1 && 5121 / step <= frameLen && 5121 % step != 0;
 }
 
@@ -38,7 +39,8 @@ TEST(MemorySweep, RatePairsFrameLengthsAndLayouts) {
                     for (int call = 0; call < 12; ++call) {
                         const int inCount = static_cast<int>(rng() % (3 * L));
                         const int room = static_cast<int>(rng() % (12 * L));
-                        const size_t inSamples = static_cast<size_t>(inCount) * (layout == 1 ? 2 : 1);
+                        const size_t inSamples =
+                            static_cast<size_t>(inCount) * (layout == 1 ? 2 : 1);
                         const size_t outSamples = static_cast<size_t>(room) * (layout == 1 ? 2 : 1);
                         std::vector<int16_t> inL(inSamples + (inSamples == 0)), inR(inCount + 1);
                         std::vector<int16_t> outL(outSamples + (outSamples == 0)), outR(room + 1);

@@ -19,8 +19,9 @@ inline int16_t referenceOutput(const int16_t* x, int32_t phase, int32_t s, int g
                           : x[-k] * interp_filt[((s * (phase >> 16)) >> 9) + k * s];
     };
     auto forward = [&](int k) -> int32_t {
-        return phase == 0 ? x[1 + k] * interp_filt[(k + 1) * s]
-                          : x[1 + k] * interp_filt[((s * (((1 << 25) - phase) >> 16)) >> 9) + k * s];
+        return phase == 0
+                   ? x[1 + k] * interp_filt[(k + 1) * s]
+                   : x[1 + k] * interp_filt[((s * (((1 << 25) - phase) >> 16)) >> 9) + k * s];
     };
     int32_t acc = phase == 0 ? (x[0] * interp_filt[0]) >> 3 : 0;
     for (int first = 0; first < taps; first += 8) {

@@ -59,7 +59,7 @@ TEST(Streaming, PendingOutputGoesFirstWhenRoomRunsOut) {
     const std::vector<int16_t> in = noise(4 * kL, 2);
     std::vector<int16_t> out(10 * kL);
     int consumed = 0;
-    c.convert(in.data(), kL, out.data(), 10 * kL, 2048, &consumed);        // primes
+    c.convert(in.data(), kL, out.data(), 10 * kL, 2048, &consumed);  // primes
     EXPECT_EQ(c.convert(in.data() + kL, kL, out.data(), 100, 2048, &consumed), 100);
     EXPECT_EQ(consumed, kL);
     EXPECT_EQ(c.state.out_pending, 156);
@@ -114,17 +114,24 @@ std::vector<int16_t> convertInChunks(Converter& c, const std::vector<int16_t>& i
         rate_convert_io io;
         if (planar) {
             std::vector<int16_t> outR(static_cast<size_t>(room) + 1);
-            io = {planarIn.data() + offered, chunk.data(), planarIn.data() + frames + offered,
-                  outR.data(), inCount, room};
+            io = {planarIn.data() + offered,
+                  chunk.data(),
+                  planarIn.data() + frames + offered,
+                  outR.data(),
+                  inCount,
+                  room};
             rate_convert(&io, &c.state, 2048);
             for (int i = 0; i < io.out_count; ++i) {
                 out.push_back(chunk[i]);
                 out.push_back(outR[i]);
             }
         } else {
-            io = {in.data() + offered * channels, chunk.data(),
+            io = {in.data() + offered * channels,
+                  chunk.data(),
                   channels == 2 ? in.data() + offered * 2 + 1 : nullptr,
-                  channels == 2 ? chunk.data() + 1 : nullptr, inCount, room};
+                  channels == 2 ? chunk.data() + 1 : nullptr,
+                  inCount,
+                  room};
             rate_convert(&io, &c.state, 2048);
             out.insert(out.end(), chunk.begin(), chunk.begin() + io.out_count * channels);
         }
@@ -144,7 +151,7 @@ class RandomChunks : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(RandomChunks, GiveExactlyTheSamplesOfOneWholeConversion) {
     const ChunkCase& cc = GetParam();
-    const int rates[][2] = {{8000, 16000}, {16000, 8000}, {44100, 48000}, {48000, 44100},
+    const int rates[][2] = {{8000, 16000},  {16000, 8000}, {44100, 48000}, {48000, 44100},
                             {48000, 16000}, {8000, 48000}, {11025, 22050}, {32000, 48000}};
     std::mt19937 rng(42);
     for (const auto& r : rates) {

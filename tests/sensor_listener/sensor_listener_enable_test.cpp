@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ThreadFailureTest,
                          ::testing::Values(android::UNKNOWN_ERROR, android::INVALID_OPERATION),
                          [](const ::testing::TestParamInfo<android::status_t>& p) {
                              return p.param == android::INVALID_OPERATION ? "AlreadyRunning"
-                                                                             : "CannotCreate";
+                                                                          : "CannotCreate";
                          });
 
 // A listener whose thread runs is destroyed on that thread once it ends.

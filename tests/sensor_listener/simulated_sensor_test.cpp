@@ -1,5 +1,7 @@
 // The simulated sensor service behind the host stand-in: what the listener
 // relies on from the platform's sensor client.
+#include "sensor_sim/simulated_sensor.h"
+
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,8 +11,6 @@
 #include <utils/Errors.h>
 
 #include <chrono>
-
-#include "sensor_sim/simulated_sensor.h"
 
 namespace {
 

@@ -211,7 +211,6 @@ TEST(ConvertLongPaths, ShortenTheTemporaryOrRefuse) {
     EXPECT_EQ(converttest::listDirectory(deep), std::vector<std::string>{});
 }
 
-
 // Outputs the final rename must not replace: a FIFO (like a device node) is
 // refused; a symbolic link is written through, to its target.
 TEST(ConvertOutputKinds, RefusesAnOutputThatIsNotARegularFile) {
@@ -240,7 +239,8 @@ TEST(ConvertOutputKinds, WritesThroughASymbolicLink) {
     const converttest::WavFile wav = converttest::readWav(work.file("real/target.wav"));
     EXPECT_EQ(wav.rate, 16000u);
     EXPECT_GT(wav.samples.size(), 40000u);
-    EXPECT_EQ(converttest::listDirectory(work.file("real")), std::vector<std::string>{"target.wav"});
+    EXPECT_EQ(converttest::listDirectory(work.file("real")),
+              std::vector<std::string>{"target.wav"});
 }
 
 // An input that ends before its header's frame count (a pipe cut short) is

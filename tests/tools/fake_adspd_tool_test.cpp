@@ -101,9 +101,11 @@ TEST(FakeAdspdTool, DecodesAndAnswersAScriptedExchange) {
     EXPECT_EQ(adspd_audio_log_ctrl(5), 0);  // command 8, then the deferred command 7
     EXPECT_TRUE(eventually([] { return gAudioLogStatus.load() == 0; }));
 
-    EXPECT_TRUE(tool.printed("conn 1: KEY_VALUE (0x000F) len 8: 00 00 00 02 00 00 00 01 key=2 value=1 -> status 0"));
+    EXPECT_TRUE(tool.printed(
+        "conn 1: KEY_VALUE (0x000F) len 8: 00 00 00 02 00 00 00 01 key=2 value=1 -> status 0"));
     EXPECT_TRUE(tool.printed("conn 1: MIC_TEST (0x0004) len 2: 01 02 value=258 -> status 7"));
-    EXPECT_TRUE(tool.printed("conn 1: PREPARE (0x0008) len 4: 00 1E 84 80 value=2000000 -> status 0"));
+    EXPECT_TRUE(
+        tool.printed("conn 1: PREPARE (0x0008) len 4: 00 1E 84 80 value=2000000 -> status 0"));
     EXPECT_TRUE(tool.printed("conn 1: AUDIO_LOG_CTRL (0x0007) len 2: 00 05 value=5 -> status 0"));
     // The fourth request made it hang up.
     EXPECT_TRUE(tool.printed("dropped the connection"));
@@ -113,7 +115,8 @@ TEST(FakeAdspdTool, DecodesAndAnswersAScriptedExchange) {
 }
 
 TEST(FakeAdspdTool, RefusesBadArguments) {
-    const std::string command = std::string(JOV_FAKE_ADSPD_TOOL) + " /tmp/x --status nonsense 2>/dev/null";
+    const std::string command =
+        std::string(JOV_FAKE_ADSPD_TOOL) + " /tmp/x --status nonsense 2>/dev/null";
     const int status = system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

@@ -12,9 +12,8 @@ using sensor_sim::SimulatedService;
 
 namespace {
 Sensor const& proximitySensor() {
-    static const Sensor* const sensor = new Sensor("Simulated proximity sensor",
-                                                   sensor_sim::kProximityHandle,
-                                                   Sensor::TYPE_PROXIMITY);
+    static const Sensor* const sensor = new Sensor(
+        "Simulated proximity sensor", sensor_sim::kProximityHandle, Sensor::TYPE_PROXIMITY);
     return *sensor;
 }
 }  // namespace

@@ -9,12 +9,8 @@ SimulatedService& service() { return SimulatedService::instance(); }
 }  // namespace
 
 void reset() { service().reset(); }
-void setProximitySensorPresent(bool present) {
-    service().setProximityPresent(present);
-}
-void setEventQueueCreationFails(bool fails) {
-    service().setQueueCreationFails(fails);
-}
+void setProximitySensorPresent(bool present) { service().setProximityPresent(present); }
+void setEventQueueCreationFails(bool fails) { service().setQueueCreationFails(fails); }
 
 ASensorEvent eventOfType(int32_t type, float value) {
     ASensorEvent event;

@@ -36,13 +36,11 @@ std::vector<AdspdMessage> parseMessages(const std::string& stream, size_t* consu
     while (stream.size() - at >= 4) {
         const uint16_t command = static_cast<uint16_t>((byteAt(at) << 8) | byteAt(at + 1));
         const size_t length = static_cast<size_t>((byteAt(at + 2) << 8) | byteAt(at + 3));
-        if (stream.size() - at - 4 < length)
-            break;
+        if (stream.size() - at - 4 < length) break;
         found.push_back({connection, command, stream.substr(at + 4, length)});
         at += 4 + length;
     }
-    if (consumed != nullptr)
-        *consumed = at;
+    if (consumed != nullptr) *consumed = at;
     return found;
 }
 
@@ -65,11 +63,9 @@ std::string okResponse(const AdspdMessage& request) {
 }
 
 FakeAdspd::FakeAdspd(std::string socketPath) : mPath(std::move(socketPath)) {
-    if (pipe2(mWakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
+    if (pipe2(mWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     struct sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -94,17 +90,14 @@ FakeAdspd::~FakeAdspd() {
         mStopping = true;
     }
     wake();
-    if (mThread.joinable())
-        mThread.join();
-    if (mClientFd >= 0)
-        close(mClientFd);
+    if (mThread.joinable()) mThread.join();
+    if (mClientFd >= 0) close(mClientFd);
     if (mListenFd >= 0) {
         close(mListenFd);
         unlink(mPath.c_str());
     }
     for (int fd : mWakePipe) {
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
     }
 }
 
@@ -166,8 +159,7 @@ bool FakeAdspd::send(const std::string& bytes, int timeoutMs) {
     uint64_t target;
     {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0)
-            return false;
+        if (mClientFd < 0) return false;
         mOutgoing += bytes;
         connection = mConnections;
         target = mWritten + mOutgoing.size();
@@ -184,11 +176,9 @@ bool FakeAdspd::sendInPieces(const std::string& bytes, const std::vector<size_t>
     size_t at = 0;
     for (size_t i = 0; at < bytes.size(); ++i) {
         const size_t size = i < pieces.size() ? pieces[i] : bytes.size() - at;
-        if (!send(bytes.substr(at, size)))
-            return false;
+        if (!send(bytes.substr(at, size))) return false;
         at += size;
-        if (at < bytes.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (at < bytes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     return true;
 }
@@ -196,8 +186,7 @@ bool FakeAdspd::sendInPieces(const std::string& bytes, const std::vector<size_t>
 void FakeAdspd::hangUp() {
     {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0)
-            return;
+        if (mClientFd < 0) return;
         mRequest = Request::kHangUp;
     }
     wake();
@@ -207,8 +196,7 @@ void FakeAdspd::hangUp() {
 void FakeAdspd::stopReading() {
     {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0)
-            return;
+        if (mClientFd < 0) return;
         mRequest = Request::kStopReading;
     }
     wake();
@@ -231,32 +219,27 @@ void FakeAdspd::serve() {
         nfds_t count = 0;
         {
             std::lock_guard<std::mutex> lock(mLock);
-            if (mStopping)
-                return;
+            if (mStopping) return;
             fds[count++] = {mWakePipe[0], POLLIN, 0};
             fds[count++] = {mListenFd, POLLIN, 0};
             if (mClientFd >= 0) {
                 short events = mReadShut ? 0 : POLLIN;
-                if (!mOutgoing.empty())
-                    events |= POLLOUT;
+                if (!mOutgoing.empty()) events |= POLLOUT;
                 fds[count++] = {mClientFd, events, 0};
             }
         }
-        if (poll(fds, count, -1) < 0)
-            continue;  // EINTR
+        if (poll(fds, count, -1) < 0) continue;  // EINTR
         if (fds[0].revents != 0) {
             char drained[64];
             while (read(mWakePipe[0], drained, sizeof(drained)) > 0) {
             }
             handleRequest();
         }
-        if (count == 3 && (fds[2].revents & POLLOUT) != 0)
-            writeClient();
+        if (count == 3 && (fds[2].revents & POLLOUT) != 0) writeClient();
         if (count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             readClient(fds[2].revents);
         }
-        if ((fds[1].revents & POLLIN) != 0)
-            acceptClient();
+        if ((fds[1].revents & POLLIN) != 0) acceptClient();
     }
 }
 
@@ -275,12 +258,10 @@ void FakeAdspd::handleRequest() {
 
 void FakeAdspd::acceptClient() {
     const int fd = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     std::lock_guard<std::mutex> lock(mLock);
     // One client at a time, as the real daemon serves this library.
-    if (mClientFd >= 0)
-        close(mClientFd);
+    if (mClientFd >= 0) close(mClientFd);
     mClientFd = fd;
     mReadShut = false;
     mIncoming.clear();
@@ -290,8 +271,7 @@ void FakeAdspd::acceptClient() {
 }
 
 void FakeAdspd::closeClient() {
-    if (mClientFd >= 0)
-        close(mClientFd);
+    if (mClientFd >= 0) close(mClientFd);
     mClientFd = -1;
     mIncoming.clear();
     mOutgoing.clear();
@@ -300,8 +280,7 @@ void FakeAdspd::closeClient() {
 
 void FakeAdspd::writeClient() {
     std::lock_guard<std::mutex> lock(mLock);
-    if (mClientFd < 0 || mOutgoing.empty())
-        return;
+    if (mClientFd < 0 || mOutgoing.empty()) return;
     const ssize_t sent =
         ::send(mClientFd, mOutgoing.data(), mOutgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
@@ -319,12 +298,10 @@ void FakeAdspd::readClient(short revents) {
     Responder responder;
     {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0)
-            return;
+        if (mClientFd < 0) return;
         if (mReadShut) {
             // Nothing more is read; only the client's hang-up matters.
-            if ((revents & (POLLHUP | POLLERR)) != 0)
-                closeClient();
+            if ((revents & (POLLHUP | POLLERR)) != 0) closeClient();
             return;
         }
         const ssize_t n = recv(mClientFd, buffer, sizeof(buffer), MSG_DONTWAIT);
@@ -332,8 +309,7 @@ void FakeAdspd::readClient(short revents) {
             closeClient();
             return;
         }
-        if (n < 0)
-            return;
+        if (n < 0) return;
         mReceived.append(buffer, static_cast<size_t>(n));
         mIncoming.append(buffer, static_cast<size_t>(n));
         size_t consumed = 0;
@@ -367,8 +343,7 @@ void FakeAdspd::readClient(short revents) {
     }
     if (!replies.empty()) {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd >= 0)
-            mOutgoing += replies;
+        if (mClientFd >= 0) mOutgoing += replies;
     }
 }
 

@@ -53,7 +53,7 @@ std::vector<AdspdMessage> parseMessages(const std::string& stream, size_t* consu
 std::string okResponse(const AdspdMessage& request);
 
 class FakeAdspd {
-  public:
+public:
     // What the fake sends back for a request that has no scripted reply;
     // an empty string sends nothing.
     using Responder = std::function<std::string(const AdspdMessage& request)>;
@@ -100,7 +100,7 @@ class FakeAdspd {
     // Used for requests without a scripted reply (none by default).
     void setResponder(Responder responder);
 
-  private:
+private:
     enum class Request { kNone, kHangUp, kStopReading };
 
     void serve();

@@ -1,0 +1,13 @@
+// The sound card the library drives: the phone's only card, number 0. The
+// speaker helper's amplifier controls and the echo reference's controls and
+// loopback streams all live on it.
+#ifndef JOV_COMMON_SOUND_CARD_H
+#define JOV_COMMON_SOUND_CARD_H
+
+namespace jov {
+
+constexpr unsigned int kSoundCard = 0;
+
+}  // namespace jov
+
+#endif  // JOV_COMMON_SOUND_CARD_H
