@@ -3,57 +3,58 @@
 // samples in the high half, against the two coefficient rows; its 8 lanes sum
 // to the group's partial sum. Four groups reduce together by horizontal adds,
 // so that each partial sum is shifted separately, as the result requires.
-// Every header outside this file comes before the target pragma, so that only
-// this file's own code is compiled for the ISA.
+// Only the functions of this file and the frame loop it instantiates are
+// compiled for AVX2, each by its own target attribute: the file is built with
+// the baseline flags, so nothing it takes from a header (inline functions
+// shared with other files included) holds an AVX2 instruction, and the
+// dispatch runs these kernels only where the CPU reports AVX2.
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
 #include <immintrin.h>
-#include <string.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
+#define JOV_KERNEL_TARGET __attribute__((target("avx2")))
 #include "resampler/resample_frame_loop.h"
 
 namespace jov {
 namespace resampler {
 namespace {
 
-inline __m256i loadHalves(const int16_t* low, const int16_t* high) {
+JOV_KERNEL_TARGET inline __m256i loadHalves(const int16_t* low, const int16_t* high) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 // Reverses the 8 samples of the low half, keeps the high half.
-inline __m256i reverseLowHalf(__m256i v) {
+JOV_KERNEL_TARGET inline __m256i reverseLowHalf(__m256i v) {
     const __m256i order = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 0,
                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     return _mm256_shuffle_epi8(v, order);
 }
 
 // The 16 products of group g, summed in pairs into 8 lanes.
-inline __m256i groupProducts(const int16_t* back, const int16_t* fwd, __m256i coeffs, int32_t g) {
+JOV_KERNEL_TARGET inline __m256i groupProducts(const int16_t* back, const int16_t* fwd,
+                                               __m256i coeffs, int32_t g) {
     const __m256i x = reverseLowHalf(loadHalves(back - 8 * g - 7, fwd + 8 * g));
     return _mm256_madd_epi16(x, coeffs);
 }
 
-inline __m256i groupCoeffs(const int16_t* cb, const int16_t* cf, int32_t g) {
+JOV_KERNEL_TARGET inline __m256i groupCoeffs(const int16_t* cb, const int16_t* cf, int32_t g) {
     return loadHalves(cb + 8 * g, cf + 8 * g);
 }
 
 // The partial sums of four groups, each shifted by 3.
-inline __m128i shiftedPartials(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+JOV_KERNEL_TARGET inline __m128i shiftedPartials(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
     const __m256i sums = _mm256_hadd_epi32(_mm256_hadd_epi32(p0, p1), _mm256_hadd_epi32(p2, p3));
     const __m128i partials =
         _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     return _mm_srai_epi32(partials, 3);
 }
 
-inline int32_t laneSum(__m128i v) {
+JOV_KERNEL_TARGET inline int32_t laneSum(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
     return _mm_cvtsi128_si32(v);
@@ -62,12 +63,12 @@ inline int32_t laneSum(__m128i v) {
 struct Avx2Dot {
     using Acc = __m128i;
 
-    static Acc zero() { return _mm_setzero_si128(); }
-    static int32_t total(Acc acc) { return laneSum(acc); }
+    JOV_KERNEL_TARGET static Acc zero() { return _mm_setzero_si128(); }
+    JOV_KERNEL_TARGET static int32_t total(Acc acc) { return laneSum(acc); }
 
     template <int N>
-    static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                   const int16_t* cf, int32_t g) {
+    JOV_KERNEL_TARGET static Acc add(Acc acc, const int16_t* back, const int16_t* fwd,
+                                     const int16_t* cb, const int16_t* cf, int32_t g) {
         const __m256i none = _mm256_setzero_si256();
         const __m256i p0 = groupProducts(back, fwd, groupCoeffs(cb, cf, g), g);
         const __m256i p1 =
@@ -80,9 +81,10 @@ struct Avx2Dot {
     }
 
     template <int N>
-    static void add2(Acc& accL, Acc& accR, const int16_t* backL, const int16_t* fwdL,
-                     const int16_t* backR, const int16_t* fwdR, const int16_t* cb,
-                     const int16_t* cf, int32_t g) {
+    JOV_KERNEL_TARGET static void add2(Acc& accL, Acc& accR, const int16_t* backL,
+                                       const int16_t* fwdL, const int16_t* backR,
+                                       const int16_t* fwdR, const int16_t* cb, const int16_t* cf,
+                                       int32_t g) {
         const __m256i none = _mm256_setzero_si256();
         __m256i l[4] = {none, none, none, none};
         __m256i r[4] = {none, none, none, none};
@@ -106,16 +108,17 @@ struct Avx2Dot {
 // (four outputs, or two outputs of two channels) reduce together, each
 // output's group and remainder partial sums shifted on their own, and are
 // scaled and saturated on vector lanes.
-constexpr int32_t kWindowWidth = kReversedRowWidth;
+static_assert(kReversedRowWidth * sizeof(int16_t) == sizeof(__m256i),
+              "a window of taps is one 256-bit load");
 
-inline __m256i load16(const int16_t* p) {
+JOV_KERNEL_TARGET inline __m256i load16(const int16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // (acc * gain) >> 24 of four accumulators, saturated, as int16 lanes 0 to 3.
 // The 64-bit products' bits 24 to 55 hold the whole result (|acc * gain| <
 // 2^46), and a logical shift yields them as an arithmetic one would.
-inline __m128i scaleFour(__m128i accs, __m128i gain) {
+JOV_KERNEL_TARGET inline __m128i scaleFour(__m128i accs, __m128i gain) {
     const __m128i even = _mm_srli_epi64(_mm_mul_epi32(accs, gain), 24);
     const __m128i odd = _mm_srli_epi64(_mm_mul_epi32(_mm_srli_epi64(accs, 32), gain), 24);
     const __m128i four = _mm_blend_epi32(even, _mm_slli_epi64(odd, 32), 0x0A);
@@ -139,8 +142,9 @@ struct Positions {
 // to 3. Places past the frame's end (inPos + offset >= L) are moved back to
 // the frame's last input sample, so that their windows stay inside the
 // history; their results are not stored.
-inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L, __m128i fracSteps,
-                          __m128i intSteps, __m128i s, Positions& out) {
+JOV_KERNEL_TARGET inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L,
+                                            __m128i fracSteps, __m128i intSteps, __m128i s,
+                                            Positions& out) {
     const __m128i one = _mm_set1_epi32(kLoopPhaseOne);
     const __m128i sums = _mm_add_epi32(_mm_set1_epi32(phase), fracSteps);
     const __m128i phases = _mm_and_si128(sums, _mm_set1_epi32(kLoopPhaseOne - 1));
@@ -166,17 +170,20 @@ inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L, __m128i fracS
 }
 
 // Remainder products in the low half, group products in the high half.
-inline __m256i backProducts(const int16_t* x, const int16_t* reversed, const Positions& p, int k) {
+JOV_KERNEL_TARGET inline __m256i backProducts(const int16_t* x, const int16_t* reversed,
+                                              const Positions& p, int k) {
     return _mm256_madd_epi16(load16(x + p.back[k]), load16(reversed + p.rowB[k]));
 }
 // Group products in the low half, remainder products in the high half.
-inline __m256i fwdProducts(const int16_t* x, const int16_t* rows, const Positions& p, int k) {
+JOV_KERNEL_TARGET inline __m256i fwdProducts(const int16_t* x, const int16_t* rows,
+                                             const Positions& p, int k) {
     return _mm256_madd_epi16(load16(x + p.cur[k] + 1), load16(rows + p.rowF[k]));
 }
 
 // The centre terms of the positions at phase 0 (x[n] gathered as the low half
 // of the 32 bits at x[n], x[n+1]).
-inline __m128i centres(const int16_t* x, const Positions& p, __m128i centreCoeff) {
+JOV_KERNEL_TARGET inline __m128i centres(const int16_t* x, const Positions& p,
+                                         __m128i centreCoeff) {
     const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(x), p.curV, 2);
     const __m128i samples = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     return _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(samples, centreCoeff), 3), p.onGrid);
@@ -184,9 +191,9 @@ inline __m128i centres(const int16_t* x, const Positions& p, __m128i centreCoeff
 
 // The four accumulators of windows (x0, k0) .. (x3, k3), each the sum of its
 // shifted group and remainder partial sums, without the centre term.
-inline __m128i fourAccs(const CoeffBank* bank, const Positions& p, const int16_t* x0, int k0,
-                        const int16_t* x1, int k1, const int16_t* x2, int k2, const int16_t* x3,
-                        int k3) {
+JOV_KERNEL_TARGET inline __m128i fourAccs(const CoeffBank* bank, const Positions& p,
+                                          const int16_t* x0, int k0, const int16_t* x1, int k1,
+                                          const int16_t* x2, int k2, const int16_t* x3, int k3) {
     const int16_t* const rev = bank->reversed;
     const int16_t* const rows = bank->rows;
     // Per 128-bit half, one lane per window: backward (remainder | group) and
@@ -203,7 +210,7 @@ inline __m128i fourAccs(const CoeffBank* bank, const Positions& p, const int16_t
     return _mm_add_epi32(_mm256_castsi256_si128(partials), _mm256_extracti128_si256(partials, 1));
 }
 
-inline void storeLanes(int16_t* dst, __m128i v, int count) {
+JOV_KERNEL_TARGET inline void storeLanes(int16_t* dst, __m128i v, int count) {
     if (count == 4) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
         return;
@@ -215,7 +222,7 @@ inline void storeLanes(int16_t* dst, __m128i v, int count) {
 
 // Up to four output positions per pass, for one channel or both.
 template <int kChannels>
-int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
+JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
     const __m128i centreCoeff = _mm_set1_epi32(st->coeffs[0]);
     const int32_t s = st->filter_step;
     const __m128i sV = _mm_set1_epi32(s);
@@ -268,7 +275,7 @@ int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
 }
 
 template <int kChannels>
-int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
+JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
     if (!vectorPathServes(st)) {
         return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
     }
@@ -283,17 +290,15 @@ int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
 
 }  // namespace
 
-int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank) {
+JOV_KERNEL_TARGET int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank) {
     return resampleFrameAvx2<1>(state, bank);
 }
 
-int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank) {
+JOV_KERNEL_TARGET int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank) {
     return resampleFrameAvx2<2>(state, bank);
 }
 
 }  // namespace resampler
 }  // namespace jov
-
-#pragma GCC pop_options
 
 #endif  // JOV_RESAMPLE_HAVE_X86

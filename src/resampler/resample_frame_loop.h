@@ -14,10 +14,16 @@
 //   template <int N> static void add2(Acc&, Acc&, backL, fwdL, backR, fwdR,
 //                                      cb, cf, g);   the same for two channels.
 //
-// Include this file after the ISA's target pragma, in one file per ISA: all
-// of it has internal linkage, so each ISA gets its own copy compiled for it.
+// Include this file in one file per ISA, after defining JOV_KERNEL_TARGET as
+// that file's target attribute (empty where the file's compile flags select
+// the ISA): every function here carries it, and all of it has internal
+// linkage, so each ISA gets its own copy compiled for it.
 #ifndef JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
 #define JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+
+#ifndef JOV_KERNEL_TARGET
+#error "define JOV_KERNEL_TARGET (the kernel file's target attribute, or empty) first"
+#endif
 
 #include <stdint.h>
 
@@ -31,7 +37,7 @@ namespace {
 
 constexpr int32_t kLoopPhaseOne = 1 << 25;
 
-inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
+JOV_KERNEL_TARGET inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
     const int64_t y = (static_cast<int64_t>(acc) * gain) >> 24;
     if (y > 32767) return 32767;
     if (y < -32768) return -32768;
@@ -41,7 +47,7 @@ inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
 // States the vector path serves: a step with a bank layout, the tap counts of
 // that step, and phases on the 2^25 grid. Anything else goes to the portable
 // kernel, which then computes what it always would.
-inline bool vectorPathServes(const rate_convert_state* st) {
+JOV_KERNEL_TARGET inline bool vectorPathServes(const rate_convert_state* st) {
     const int32_t s = st->filter_step;
     if (s < kMinBankStep || s > kMaxBankStep) return false;
     if (st->tap_groups < 0 || st->tap_rem < 0 || st->tap_rem > 7) return false;
@@ -52,8 +58,9 @@ inline bool vectorPathServes(const rate_convert_state* st) {
 }
 
 // The remainder taps of one side pair, summed one by one.
-inline int32_t remainderSum(const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                            const int16_t* cf, int32_t first, int32_t count) {
+JOV_KERNEL_TARGET inline int32_t remainderSum(const int16_t* back, const int16_t* fwd,
+                                              const int16_t* cb, const int16_t* cf, int32_t first,
+                                              int32_t count) {
     int32_t sum = 0;
     for (int32_t k = first; k < first + count; ++k) sum += back[-k] * cb[k] + fwd[k] * cf[k];
     return sum;
@@ -62,8 +69,9 @@ inline int32_t remainderSum(const int16_t* back, const int16_t* fwd, const int16
 // Sums `groups` groups in chunks of 4; kGroups > 0 fixes the count at compile
 // time (the common steps), 0 takes it from `groups`.
 template <class Dot, int kGroups>
-inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd, const int16_t* cb,
-                             const int16_t* cf, int32_t groups) {
+JOV_KERNEL_TARGET inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd,
+                                               const int16_t* cb, const int16_t* cf,
+                                               int32_t groups) {
     typename Dot::Acc acc = Dot::zero();
     const int32_t count = kGroups > 0 ? kGroups : groups;
     int32_t g = 0;
@@ -85,9 +93,10 @@ inline int32_t groupSumsMono(const int16_t* back, const int16_t* fwd, const int1
 }
 
 template <class Dot, int kGroups>
-inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL, const int16_t* backR,
-                            const int16_t* fwdR, const int16_t* cb, const int16_t* cf,
-                            int32_t groups, int32_t* accL, int32_t* accR) {
+JOV_KERNEL_TARGET inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL,
+                                              const int16_t* backR, const int16_t* fwdR,
+                                              const int16_t* cb, const int16_t* cf, int32_t groups,
+                                              int32_t* accL, int32_t* accR) {
     typename Dot::Acc l = Dot::zero();
     typename Dot::Acc r = Dot::zero();
     const int32_t count = kGroups > 0 ? kGroups : groups;
@@ -114,8 +123,8 @@ inline void groupSumsStereo(const int16_t* backL, const int16_t* fwdL, const int
 // kGroups: the vector group count when fixed at compile time (else 0 and
 // `vecGroups`); kScalarRem: remainder taps that are summed one by one.
 template <int kChannels, class Dot, bool kBank, int kGroups, bool kScalarRem>
-int32_t frameLoop(rate_convert_state* st, const CoeffBank* bank, int32_t vecGroups,
-                  int32_t scalarRem) {
+JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* bank,
+                                    int32_t vecGroups, int32_t scalarRem) {
     const int16_t* const table = st->coeffs;
     const int32_t centreCoeff = table[0];
     const int32_t s = st->filter_step;
@@ -221,7 +230,8 @@ struct VectorPlan {
     bool useBank;
 };
 
-inline VectorPlan vectorPlanFor(const rate_convert_state* st, const CoeffBank* bank) {
+JOV_KERNEL_TARGET inline VectorPlan vectorPlanFor(const rate_convert_state* st,
+                                                  const CoeffBank* bank) {
     // The remainder taps can be summed as one more group of 8 with zero
     // coefficients when the 8 samples on each side stay inside the 3L history
     // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
@@ -237,8 +247,8 @@ inline VectorPlan vectorPlanFor(const rate_convert_state* st, const CoeffBank* b
 
 // The frame loop of a state the vector path serves (vectorPathServes).
 template <int kChannels, class Dot>
-int32_t resampleFramePlanned(rate_convert_state* st, const CoeffBank* bank,
-                             const VectorPlan& plan) {
+JOV_KERNEL_TARGET int32_t resampleFramePlanned(rate_convert_state* st, const CoeffBank* bank,
+                                               const VectorPlan& plan) {
     const int32_t vecGroups = plan.vecGroups;
     const int32_t scalarRem = plan.scalarRem;
     if (!plan.useBank) {
@@ -265,7 +275,7 @@ int32_t resampleFramePlanned(rate_convert_state* st, const CoeffBank* bank,
 }
 
 template <int kChannels, class Dot>
-int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
+JOV_KERNEL_TARGET int32_t resampleFrameVector(rate_convert_state* st, const CoeffBank* bank) {
     if (!vectorPathServes(st)) {
         return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
     }

@@ -47,7 +47,9 @@ int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
 #endif
 
-#if defined(__arm__) && !defined(__SOFTFP__)
+// The NEON kernels exist where the build compiled resample_neon.cpp with
+// NEON and says so by JOV_RESAMPLE_NEON_KERNEL (see that file).
+#if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
 #define JOV_RESAMPLE_HAVE_NEON 1
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank);

@@ -1,20 +1,28 @@
-// NEON resampling kernels for 32-bit ARM. Debian's armhf baseline has no
-// NEON, so this file is compiled for it by pragma and runs only where the CPU
-// reports it. Per group, four widening multiply-accumulates (backward samples
-// reversed) give 4 lanes that sum to the group's partial sum; groups reduce in
-// pairs, so that each partial sum is shifted separately.
-// Every header outside this file comes before the target pragma, so that only
-// this file's own code is compiled for the ISA.
+// NEON resampling kernels for 32-bit ARM. Per group, four widening
+// multiply-accumulates (backward samples reversed) give 4 lanes that sum to
+// the group's partial sum; groups reduce in pairs, so that each partial sum is
+// shifted separately.
+//
+// The build files compile this file, and only this one, with NEON enabled
+// and then define JOV_RESAMPLE_NEON_KERNEL for the library: CMake gives it
+// -mfpu=neon on every 32-bit ARM build (Debian's armhf baseline has no NEON),
+// Android.bp defines the macro on ARM variants that have NEON. Where the
+// baseline lacks NEON the dispatch runs these kernels only if the CPU reports
+// it. The engine's inline functions this file takes from its headers are
+// scalar integer code, the same with or without NEON.
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 
-#pragma GCC push_options
-#pragma GCC target("fpu=neon")
+#if !defined(__ARM_NEON)
+#error "resample_neon.cpp must be compiled with NEON enabled (-mfpu=neon)"
+#endif
 
 #include <arm_neon.h>
 
+// NEON comes from the file's compile flags.
+#define JOV_KERNEL_TARGET
 #include "resampler/resample_frame_loop.h"
 
 namespace jov {
@@ -100,7 +108,5 @@ int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
 
 }  // namespace resampler
 }  // namespace jov
-
-#pragma GCC pop_options
 
 #endif  // JOV_RESAMPLE_HAVE_NEON

@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+// SSE2 is the x86-64 baseline: no target attribute needed.
+#define JOV_KERNEL_TARGET
 #include "resampler/resample_frame_loop.h"
 
 namespace jov {
