@@ -12,15 +12,20 @@
 //   base_gain, out_gain             Q15 (32768 = 1.0)
 //   gain argument of rate_convert   Q11 (2048 = 1.0)
 //
-// Limits (outside them results are undefined; a debug build may assert):
+// Limits (outside them results are undefined; a debug build may assert). The
+// library decides the first five for a rate pair and frame length with one
+// internal function, jov::resampler::conversionSupported
+// (src/resampler/engine_formats.h), which states nothing beyond them:
 //   - in_rate > 0 and out_rate > 0;
 //   - frame_len L >= 16 and 3L <= 32767;
-//   - taps per side, 5121 / filter_step, do not exceed L: for L = 128 the
-//     filter step must be >= 40, an out/in ratio of at least about 1/11.6;
+//   - taps per side, 5121 / filter_step, do not exceed L, filter_step being
+//     461 for up-sampling and round(512 * 0.9 * out/in) otherwise: for
+//     L = 128 the filter step must be >= 40, an out/in ratio of at least
+//     about 1/11.66;
 //   - one frame's output, about L * out/in samples, fits the 10L output
 //     buffer: out/in stays below 10;
-//   - the work buffer holds 14L samples for one channel, 28L for two;
 //   - filter_step does not divide 5121 (excluded by the tap limit for L < 569);
+//   - the work buffer holds 14L samples for one channel, 28L for two;
 //   - (base_gain * gain) / 2048 <= 32767 for the gain passed to rate_convert;
 //   - rate_convert's output must not overlap input the call has not yet read.
 //

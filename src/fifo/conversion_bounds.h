@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
+#include "resampler/engine_formats.h"
 
 namespace jov {
 namespace fifoconv {
@@ -15,7 +16,7 @@ namespace fifoconv {
 constexpr int kFrameLen = 128;
 // Work buffer for two channels at kFrameLen, allocated whatever the channel
 // counts.
-constexpr unsigned int kWorkBufferSamples = 28 * kFrameLen;
+constexpr unsigned int kWorkBufferSamples = resampler::kWorkBufferFramesStereo * kFrameLen;
 // Q11 gain of every conversion: 1626 / 2048, about -2 dB.
 constexpr int32_t kGain = 1626;
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "jov_rate_convert.h"
+#include "resampler/engine_formats.h"
 
 extern "C" void src_copy(const int16_t* src, int16_t* dst, int32_t n) {
     // memmove gives the result of an ascending one-by-one copy whenever dst
@@ -85,7 +86,8 @@ extern "C" int32_t rate_conv(const rate_conv_params* params, rate_convert_state*
     state->dst_left = params->out_left;
     state->dst_right = params->out_right;
     state->out_gain = static_cast<int16_t>(
-        (static_cast<int32_t>(state->base_gain) * static_cast<int16_t>(gain)) >> 11);
+        (static_cast<int32_t>(state->base_gain) * static_cast<int16_t>(gain)) >>
+        jov::resampler::kStreamGainShift);
 
     src_copy(state->hist_left + L, state->hist_left, 2 * L);
     if (params->stereo == 1) src_copy(state->hist_right + L, state->hist_right, 2 * L);

@@ -15,11 +15,11 @@
 //   per-group shifts are part of the result.
 #include "resampler/resample_portable.h"
 
+#include "resampler/engine_formats.h"
+
 namespace jov {
 namespace resampler {
 namespace {
-
-constexpr int32_t kPhaseOne = 1 << 25;
 
 inline int16_t saturate16(int64_t y) {
     if (y > 32767) return 32767;
@@ -39,9 +39,9 @@ struct TapStart {
 
 inline TapStart tapStart(const int16_t* h, int32_t s, int32_t phase) {
     if (phase == 0) return {-1, h + s, h + s, true};
-    const int32_t a = phase >> 16;
-    const int32_t b = (kPhaseOne - phase) >> 16;
-    return {0, h + ((s * a) >> 9), h + ((s * b) >> 9), false};
+    const int32_t a = phase >> kPhaseToGridShift;
+    const int32_t b = (kPhaseOne - phase) >> kPhaseToGridShift;
+    return {0, h + ((s * a) >> kGridBits), h + ((s * b) >> kGridBits), false};
 }
 
 // Sum of the 2 * count products of taps [k0, k0 + count) on both sides.
@@ -66,19 +66,19 @@ inline int32_t groupSum(const int16_t* back, const int16_t* fwd, const int16_t* 
 // Accumulator (Q24) of the output whose position is cur + phase.
 inline int32_t accumulate(const int16_t* cur, const int16_t* h, const TapStart& start, int32_t s,
                           int groups, int rem) {
-    int32_t acc = start.centre ? (cur[0] * h[0]) >> 3 : 0;
+    int32_t acc = start.centre ? (cur[0] * h[0]) >> kPartialShift : 0;
     const int16_t* back = cur + start.backOffset;
     const int16_t* fwd = cur + 1;
     const int16_t* hb = start.hb;
     const int16_t* hf = start.hf;
     for (int g = 0; g < groups; ++g) {
-        acc += groupSum(back, fwd, hb, hf, s) >> 3;
-        back -= 8;
-        fwd += 8;
-        hb += 8 * s;
-        hf += 8 * s;
+        acc += groupSum(back, fwd, hb, hf, s) >> kPartialShift;
+        back -= kGroupTaps;
+        fwd += kGroupTaps;
+        hb += kGroupTaps * s;
+        hf += kGroupTaps * s;
     }
-    if (rem != 0) acc += partialSum(back, fwd, hb, hf, s, rem) >> 3;
+    if (rem != 0) acc += partialSum(back, fwd, hb, hf, s, rem) >> kPartialShift;
     return acc;
 }
 
@@ -104,10 +104,10 @@ int32_t resampleFrame(rate_convert_state* state) {
     do {
         const TapStart start = tapStart(h, s, phase);
         const int32_t accL = accumulate(curL, h, start, s, groups, rem);
-        dstL[n] = saturate16((static_cast<int64_t>(accL) * gain) >> 24);
+        dstL[n] = saturate16((static_cast<int64_t>(accL) * gain) >> kOutputShift);
         if (kChannels == 2) {
             const int32_t accR = accumulate(curR, h, start, s, groups, rem);
-            dstR[n] = saturate16((static_cast<int64_t>(accR) * gain) >> 24);
+            dstR[n] = saturate16((static_cast<int64_t>(accR) * gain) >> kOutputShift);
         }
         ++n;
 

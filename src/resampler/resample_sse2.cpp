@@ -2,6 +2,7 @@
 // multiply-adds (backward samples reversed, forward samples as they lie) give
 // 4 lanes that sum to the group's partial sum; four groups reduce together
 // through a transpose, so that each partial sum is shifted separately.
+#include "resampler/engine_formats.h"
 #include "resampler/resample_kernels.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
@@ -39,7 +40,7 @@ inline __m128i shiftedPartials(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
     const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
     const __m128i b = _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
     const __m128i partials = _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    return _mm_srai_epi32(partials, 3);
+    return _mm_srai_epi32(partials, kPartialShift);
 }
 
 inline int32_t laneSum(__m128i v) {
