@@ -18,6 +18,7 @@
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
 #include "resampler/resample_frame_loop.h"
+#include "resampler/x86_lanes.h"
 
 namespace jov {
 namespace resampler {
@@ -55,18 +56,7 @@ JOV_KERNEL_TARGET inline __m128i shiftedPartials(__m256i p0, __m256i p1, __m256i
     return _mm_srai_epi32(partials, kPartialShift);
 }
 
-JOV_KERNEL_TARGET inline int32_t laneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
-    return _mm_cvtsi128_si32(v);
-}
-
-struct Avx2Dot {
-    using Acc = __m128i;
-
-    JOV_KERNEL_TARGET static Acc zero() { return _mm_setzero_si128(); }
-    JOV_KERNEL_TARGET static int32_t total(Acc acc) { return laneSum(acc); }
-
+struct Avx2Dot : FourLanes {
     template <int N>
     JOV_KERNEL_TARGET static Acc add(Acc acc, const int16_t* back, const int16_t* fwd,
                                      const int16_t* cb, const int16_t* cf, int32_t g) {
@@ -230,54 +220,37 @@ JOV_KERNEL_TARGET inline void storeLanes(int16_t* dst, __m128i v, int count) {
 template <int kChannels>
 JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
     const __m128i centreCoeff = _mm_set1_epi32(st->coeffs[0]);
-    const int32_t s = st->filter_step;
-    const __m128i sV = _mm_set1_epi32(s);
-    const int32_t L = st->frame_len;
+    const __m128i sV = _mm_set1_epi32(st->filter_step);
     const int32_t incFrac = st->phase_inc_frac;
     const int32_t incInt = st->phase_inc_int;
     const __m128i gain = _mm_set1_epi32(st->out_gain);
     const __m128i fracSteps = _mm_setr_epi32(0, incFrac, 2 * incFrac, 3 * incFrac);
     const __m128i intSteps = _mm_setr_epi32(0, incInt, 2 * incInt, 3 * incInt);
-
-    int32_t phase = st->phase;
-    int32_t inPos = st->in_pos;
-    const int16_t* curL = st->cur_left;
-    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
     int16_t* const dstL = st->dst_left;
     int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(st);
     int32_t n = 0;
     Positions p;
     do {
-        positionsFrom(phase, inPos, L, fracSteps, intSteps, sV, p);
+        positionsFrom(walk.phase, walk.inPos, walk.frameLen, fracSteps, intSteps, sV, p);
         // The pass takes position 0 always, and each later one whose input
         // position is still inside the frame; then moves past them.
         // Position 0 is always inside the frame, and positions only move on.
         const int count = __builtin_popcount(static_cast<unsigned>(p.inFrame));
-        const int32_t sum = phase + count * incFrac;
-        const int32_t advance = count * incInt + (sum >> kPhaseBits);
-        phase = sum & (kPhaseOne - 1);
-        inPos += advance;
 
-        __m128i accs = fourAccs(bank, p, curL, 0, curL, 1, curL, 2, curL, 3);
-        accs = _mm_add_epi32(accs, centres(curL, p, centreCoeff));
+        __m128i accs = fourAccs(bank, p, walk.curL, 0, walk.curL, 1, walk.curL, 2, walk.curL, 3);
+        accs = _mm_add_epi32(accs, centres(walk.curL, p, centreCoeff));
         storeLanes(dstL + n, scaleFour(accs, gain), count);
         if (kChannels == 2) {
-            accs = fourAccs(bank, p, curR, 0, curR, 1, curR, 2, curR, 3);
-            accs = _mm_add_epi32(accs, centres(curR, p, centreCoeff));
+            accs = fourAccs(bank, p, walk.curR, 0, walk.curR, 1, walk.curR, 2, walk.curR, 3);
+            accs = _mm_add_epi32(accs, centres(walk.curR, p, centreCoeff));
             storeLanes(dstR + n, scaleFour(accs, gain), count);
-            curR += advance;
         }
-        curL += advance;
         n += count;
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    st->phase = phase;
-    st->in_pos = static_cast<int16_t>(inPos - L);
-    st->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advanceBy(count);
+    } while (walk.inFrame());
+    return walk.finish(st, n);
 }
 
 template <int kChannels>

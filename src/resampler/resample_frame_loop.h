@@ -30,18 +30,12 @@
 #include "jov_rate_convert.h"
 #include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
+#include "resampler/frame_walk.h"
 #include "resampler/resample_portable.h"
 
 namespace jov {
 namespace resampler {
 namespace {
-
-JOV_KERNEL_TARGET inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
-    const int64_t y = (static_cast<int64_t>(acc) * gain) >> kOutputShift;
-    if (y > 32767) return 32767;
-    if (y < -32768) return -32768;
-    return static_cast<int16_t>(y);
-}
 
 // States the vector path serves: a step with a bank layout, the tap counts of
 // that step, and phases on the 2^25 grid. Anything else goes to the portable
@@ -130,24 +124,21 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
     const int32_t groups = st->tap_groups;
     const int32_t taps = kGroupTaps * groups + st->tap_rem;
     const int32_t width = widthForTaps(taps);
-    const int32_t L = st->frame_len;
-    const int32_t incFrac = st->phase_inc_frac;
-    const int32_t incInt = st->phase_inc_int;
     const int32_t gain = st->out_gain;
     const int16_t* const rows = kBank ? bank->rows : nullptr;
 
     alignas(32) int16_t gatheredB[kBank ? 1 : kMaxTapWidth];
     alignas(32) int16_t gatheredF[kBank ? 1 : kMaxTapWidth];
 
-    int32_t phase = st->phase;
-    int32_t inPos = st->in_pos;
-    const int16_t* curL = st->cur_left;
-    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
     int16_t* const dstL = st->dst_left;
     int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(st);
     int32_t n = 0;
     do {
+        const int32_t phase = walk.phase;
+        const int16_t* const curL = walk.curL;
+        const int16_t* const curR = walk.curR;
         // Table offsets of the backward and forward taps, and where the
         // backward taps start: at phase 0 the output falls on x[n] itself,
         // which is the centre term, and the backward taps begin at x[n-1].
@@ -205,25 +196,9 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
             dstL[n] = scaleAndSaturate(acc, gain);
         }
         ++n;
-
-        phase += incFrac;
-        inPos += incInt;
-        curL += incInt;
-        if (kChannels == 2) curR += incInt;
-        if (phase >= kPhaseOne) {
-            phase -= kPhaseOne;
-            ++inPos;
-            ++curL;
-            if (kChannels == 2) ++curR;
-        }
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    st->phase = phase;
-    st->in_pos = static_cast<int16_t>(inPos - L);
-    st->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advance();
+    } while (walk.inFrame());
+    return walk.finish(st, n);
 }
 
 // How a vector kernel runs a state: the group count it sums with vector

@@ -16,16 +16,11 @@
 #include "resampler/resample_portable.h"
 
 #include "resampler/engine_formats.h"
+#include "resampler/frame_walk.h"
 
 namespace jov {
 namespace resampler {
 namespace {
-
-inline int16_t saturate16(int64_t y) {
-    if (y > 32767) return 32767;
-    if (y < -32768) return -32768;
-    return static_cast<int16_t>(y);
-}
 
 // Where one output's taps start: history pointers for the backward and forward
 // halves (back walks down, fwd walks up), table pointers for each half (both
@@ -88,47 +83,22 @@ int32_t resampleFrame(rate_convert_state* state) {
     const int32_t s = state->filter_step;
     const int groups = state->tap_groups;
     const int rem = state->tap_rem;
-    const int32_t L = state->frame_len;
-    const int32_t incFrac = state->phase_inc_frac;
-    const int32_t incInt = state->phase_inc_int;
     const int32_t gain = state->out_gain;
-
-    int32_t phase = state->phase;
-    int32_t inPos = state->in_pos;
-    const int16_t* curL = state->cur_left;
-    const int16_t* curR = kChannels == 2 ? state->cur_right : nullptr;
     int16_t* dstL = state->dst_left;
     int16_t* dstR = kChannels == 2 ? state->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(state);
     int32_t n = 0;
     do {
-        const TapStart start = tapStart(h, s, phase);
-        const int32_t accL = accumulate(curL, h, start, s, groups, rem);
-        dstL[n] = saturate16((static_cast<int64_t>(accL) * gain) >> kOutputShift);
+        const TapStart start = tapStart(h, s, walk.phase);
+        dstL[n] = scaleAndSaturate(accumulate(walk.curL, h, start, s, groups, rem), gain);
         if (kChannels == 2) {
-            const int32_t accR = accumulate(curR, h, start, s, groups, rem);
-            dstR[n] = saturate16((static_cast<int64_t>(accR) * gain) >> kOutputShift);
+            dstR[n] = scaleAndSaturate(accumulate(walk.curR, h, start, s, groups, rem), gain);
         }
         ++n;
-
-        phase += incFrac;
-        inPos += incInt;
-        curL += incInt;
-        if (kChannels == 2) curR += incInt;
-        if (phase >= kPhaseOne) {
-            phase -= kPhaseOne;
-            ++inPos;
-            ++curL;
-            if (kChannels == 2) ++curR;
-        }
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    state->phase = phase;
-    state->in_pos = static_cast<int16_t>(inPos - L);
-    state->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) state->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advance();
+    } while (walk.inFrame());
+    return walk.finish(state, n);
 }
 
 }  // namespace
