@@ -15,6 +15,7 @@
 namespace {
 
 using converttest::CommandResult;
+using converttest::hasMessageLine;
 using converttest::runConvert;
 
 struct ErrorCase {
@@ -90,21 +91,6 @@ const ErrorCase kCases[] = {
     {"no_output", {"--rate", "16000"}, 2, "no output file given", 0},
     {"unknown_option", {"@out", "--speed", "2"}, 2, "unknown option --speed", 0},
 };
-
-constexpr char kPrefix[] = "jovaudio-convert: ";
-
-// True when a line of `err` is the command's own message and contains `text`.
-bool hasMessageLine(const std::string& err, const std::string& text) {
-    size_t start = 0;
-    while (start < err.size()) {
-        size_t end = err.find('\n', start);
-        if (end == std::string::npos) end = err.size();
-        const std::string line = err.substr(start, end - start);
-        if (line.rfind(kPrefix, 0) == 0 && line.find(text) != std::string::npos) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
