@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include "jov_audio_fifo.h"
@@ -50,8 +51,9 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, uint64_t fi
     : mCapture(new jovtest::TempDir) {
     const std::string outPath = mCapture->file("stdout");
     const std::string errPath = mCapture->file("stderr");
-    std::vector<std::string> argvStore;
-    argvStore.push_back(JOV_CONVERT_COMMAND);
+    // The command, after the emulator and its options in a cross build.
+    static const char* const kCommand[] = {JOV_CONVERT_COMMAND};
+    std::vector<std::string> argvStore(std::begin(kCommand), std::end(kCommand));
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argvStore) argv.push_back(&arg[0]);
@@ -78,7 +80,9 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, uint64_t fi
         if (fileSizeLimit != 0) {
             // The capture files are open already; the cap applies to what the
             // command writes from here on, its output included.
-            struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            // (rlim_t is 32 bits on 32-bit ARM; the caps tests use are small.)
+            const rlim_t cap = static_cast<rlim_t>(fileSizeLimit);
+            struct rlimit limit = {cap, cap};
             signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
