@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ConvertCutShortTest, ::testing::ValuesIn(kCa
                              return std::string(param.param.name);
                          });
 
-// The same bytes give the same failure from a regular file and a named pipe.
+// The same bytes give the same failure from a regular file and a named pipe,
+// and neither leaves an output.
 TEST(ConvertCutShort, SameFailureFromAFileAndAPipe) {
     jovtest::TempDir work;
     const std::string file = work.file("cut.wav");

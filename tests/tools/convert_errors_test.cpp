@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -227,24 +226,6 @@ TEST(ConvertOutputKinds, WritesThroughASymbolicLink) {
     EXPECT_GT(wav.samples.size(), 40000u);
     EXPECT_EQ(converttest::listDirectory(work.file("real")),
               std::vector<std::string>{"target.wav"});
-}
-
-// An input that ends before its header's frame count (a pipe cut short) is
-// an error, not a shorter output that looks complete.
-TEST(ConvertTruncatedInput, IsRefusedAndLeavesNoOutput) {
-    jovtest::TempDir work;
-    const std::string whole = work.file("whole.wav");
-    converttest::writeAudioFile(whole, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
-                                converttest::makeSignal(8000, 1, 8000, 3));
-    const std::string cut = jovtest::readFile(whole).substr(0, 44 + 2 * 4000);
-    const std::string fifo = work.file("in.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { jovtest::writeFile(fifo, cut); });
-    const CommandResult run = runConvert({fifo, work.file("out.wav")});
-    writer.join();
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(hasMessageLine(run.err, "the input ended after 4000 of 8000 frames")) << run.err;
-    EXPECT_FALSE(converttest::fileExists(work.file("out.wav")));
 }
 
 }  // namespace
