@@ -37,13 +37,6 @@
 
 namespace jovbench {
 
-struct Task {
-    const char* name;
-    int inRate;
-    int outRate;
-    int channels;
-};
-
 const Task kTasks[] = {
     {"8000to16000_mono", 8000, 16000, 1},     {"16000to8000_mono", 16000, 8000, 1},
     {"48000to16000_mono", 48000, 16000, 1},   {"16000to48000_mono", 16000, 48000, 1},

@@ -2,7 +2,7 @@
 # run under qemu-arm. scripts/setup-armhf.sh installs everything this needs.
 #
 # Debian installs the armhf libraries (libc, libstdc++, Android libutils and
-# liblog, GoogleTest) multiarch-style into the host's own tree under
+# liblog, GoogleTest, libsndfile) multiarch-style into the host's own tree under
 # /usr/lib/arm-linux-gnueabihf, which the cross compiler searches, so there is
 # no separate sysroot: CMAKE_LIBRARY_ARCHITECTURE steers find_library and
 # find_package to the armhf folders.

@@ -11,11 +11,14 @@ guest=${1:-build/armhf/guest}
 # qemu-user, not qemu-user-static: the build calls qemu-arm itself, so no
 # system-wide binfmt registration is wanted. Installing libc6:armhf moves the
 # host's libc6 to the same Debian revision (multiarch packages of one source
-# must match); that is an update within the release.
+# must match); that is an update within the release. libsndfile1-dev is
+# Multi-Arch: same, so its armhf package (for jovaudio-convert) installs beside
+# the host's.
 packages=(
     g++-arm-linux-gnueabihf qemu-user
     android-libutils-dev:armhf android-liblog-dev:armhf
     libgtest-dev:armhf libgmock-dev:armhf
+    libsndfile1-dev:armhf
 )
 
 need_root() {

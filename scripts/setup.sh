@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with (when run as
 # root and something is missing). Safe to run again: it installs only what is
-# not there yet.
+# not there yet. Arguments name more packages to install the same way.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     libsndfile1-dev libspeexdsp-dev libsoxr-dev libsamplerate0-dev valgrind
     android-libutils-dev android-liblog-dev
+    "$@"
 )
 
 missing=()

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,20 @@ public:
     // outRoom must cover what one block can produce (outputRoomFor).
     virtual int process(const int16_t* in, int inFrames, int16_t* out, int outRoom) = 0;
 };
+
+// A conversion the benchmarks time or count: named "<in>to<out>_<mono|stereo>".
+struct Task {
+    const char* name;
+    int inRate;
+    int outRate;
+    int channels;
+};
+
+// A peer library refused or stalled: the measurement is meaningless.
+[[noreturn]] inline void failPeer(const char* library, const char* what) {
+    std::fprintf(stderr, "%s: %s\n", library, what);
+    std::abort();
+}
 
 // Frames of output room that suffice for one block of inFrames frames: the
 // block's share, plus a whole engine frame, plus peers' internal buffering.

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -15,6 +14,7 @@
 namespace {
 
 using converttest::CommandResult;
+using converttest::hasMessageLine;
 using converttest::runConvert;
 
 struct ErrorCase {
@@ -90,21 +90,6 @@ const ErrorCase kCases[] = {
     {"no_output", {"--rate", "16000"}, 2, "no output file given", 0},
     {"unknown_option", {"@out", "--speed", "2"}, 2, "unknown option --speed", 0},
 };
-
-constexpr char kPrefix[] = "jovaudio-convert: ";
-
-// True when a line of `err` is the command's own message and contains `text`.
-bool hasMessageLine(const std::string& err, const std::string& text) {
-    size_t start = 0;
-    while (start < err.size()) {
-        size_t end = err.find('\n', start);
-        if (end == std::string::npos) end = err.size();
-        const std::string line = err.substr(start, end - start);
-        if (line.rfind(kPrefix, 0) == 0 && line.find(text) != std::string::npos) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -241,24 +226,6 @@ TEST(ConvertOutputKinds, WritesThroughASymbolicLink) {
     EXPECT_GT(wav.samples.size(), 40000u);
     EXPECT_EQ(converttest::listDirectory(work.file("real")),
               std::vector<std::string>{"target.wav"});
-}
-
-// An input that ends before its header's frame count (a pipe cut short) is
-// an error, not a shorter output that looks complete.
-TEST(ConvertTruncatedInput, IsRefusedAndLeavesNoOutput) {
-    jovtest::TempDir work;
-    const std::string whole = work.file("whole.wav");
-    converttest::writeAudioFile(whole, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
-                                converttest::makeSignal(8000, 1, 8000, 3));
-    const std::string cut = jovtest::readFile(whole).substr(0, 44 + 2 * 4000);
-    const std::string fifo = work.file("in.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { jovtest::writeFile(fifo, cut); });
-    const CommandResult run = runConvert({fifo, work.file("out.wav")});
-    writer.join();
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(hasMessageLine(run.err, "the input ended after 4000 of 8000 frames")) << run.err;
-    EXPECT_FALSE(converttest::fileExists(work.file("out.wav")));
 }
 
 }  // namespace

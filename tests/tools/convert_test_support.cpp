@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include "jov_audio_fifo.h"
@@ -46,12 +47,13 @@ SNDFILE* openForWriting(const std::string& path, int format, unsigned int rate,
 }  // namespace
 
 ConvertProcess::ConvertProcess(const std::vector<std::string>& args, uint64_t fileSizeLimit,
-                               bool pipeInput)
+                               bool pipeInput, const std::string& workingDir)
     : mCapture(new jovtest::TempDir) {
     const std::string outPath = mCapture->file("stdout");
     const std::string errPath = mCapture->file("stderr");
-    std::vector<std::string> argvStore;
-    argvStore.push_back(JOV_CONVERT_COMMAND);
+    // The command, after the emulator and its options in a cross build.
+    static const char* const kCommand[] = {JOV_CONVERT_COMMAND};
+    std::vector<std::string> argvStore(std::begin(kCommand), std::end(kCommand));
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argvStore) argv.push_back(&arg[0]);
@@ -74,10 +76,13 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, uint64_t fi
         if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
             dup2(errFd, STDERR_FILENO) < 0 || (pipeInput && dup2(input[0], STDIN_FILENO) < 0))
             _exit(126);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
         if (fileSizeLimit != 0) {
             // The capture files are open already; the cap applies to what the
             // command writes from here on, its output included.
-            struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            // (rlim_t is 32 bits on 32-bit ARM; the caps tests use are small.)
+            const rlim_t cap = static_cast<rlim_t>(fileSizeLimit);
+            struct rlimit limit = {cap, cap};
             signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
@@ -133,6 +138,19 @@ CommandResult ConvertProcess::wait() {
 
 CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSizeLimit) {
     return ConvertProcess(args, fileSizeLimit, false).wait();
+}
+
+bool hasMessageLine(const std::string& err, const std::string& text) {
+    static const std::string kPrefix = "jovaudio-convert: ";
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind(kPrefix, 0) == 0 && line.find(text) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 void writeAudioFile(const std::string& path, int format, unsigned int rate, unsigned int channels,

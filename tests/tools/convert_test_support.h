@@ -28,10 +28,12 @@ struct CommandResult {
 // The built jovaudio-convert running with `args`, standard output and error
 // captured. A non-zero fileSizeLimit (bytes) caps the files it may write, with
 // SIGXFSZ ignored so that writes beyond the cap fail with EFBIG. With
-// pipeInput its standard input is a pipe the test writes to.
+// pipeInput its standard input is a pipe the test writes to. A non-empty
+// workingDir is the folder it starts in.
 class ConvertProcess {
 public:
-    ConvertProcess(const std::vector<std::string>& args, uint64_t fileSizeLimit, bool pipeInput);
+    ConvertProcess(const std::vector<std::string>& args, uint64_t fileSizeLimit, bool pipeInput,
+                   const std::string& workingDir = std::string());
     // Kills the command if it still runs.
     ~ConvertProcess();
     ConvertProcess(const ConvertProcess&) = delete;
@@ -51,6 +53,10 @@ private:
 
 // Runs the command to its end (see ConvertProcess).
 CommandResult runConvert(const std::vector<std::string>& args, uint64_t fileSizeLimit = 0);
+
+// True when a line of `err` is the command's own message (it starts with the
+// command's name) and contains `text`.
+bool hasMessageLine(const std::string& err, const std::string& text);
 
 // Writes interleaved samples as an audio file of libsndfile's `format`
 // (SF_FORMAT_WAV | SF_FORMAT_PCM_24, ...). For 24- and 32-bit encodings each

@@ -14,6 +14,7 @@
 #include "options.h"
 #include "progress.h"
 #include "rate_limits.h"
+#include "same_file.h"
 #include "wav_output.h"
 
 namespace {
@@ -104,6 +105,12 @@ void printReport(const AudioSource& source, const Options& options, unsigned int
 }
 
 int convert(const Options& options) {
+    // The output replaces its file only at the end, but then the input would
+    // be gone: refused before anything is read or written.
+    if (!options.input.empty() && isSameFile(options.input, options.output)) {
+        return failWith("cannot write " + options.output + ": it is the same file as the input " +
+                        options.input);
+    }
     std::string error;
     std::unique_ptr<AudioSource> source =
         options.input.empty() ? openTestSignal() : openAudioFile(options.input, error);

@@ -11,13 +11,16 @@
 #include <fcntl.h>
 #include <math.h>
 #include <sndfile.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "audio_source.h"
+#include "wav_data_chunk.h"
 
 namespace jovconvert {
 namespace {
@@ -47,6 +50,64 @@ short floatToSample(float value) {
     return static_cast<short>(lrintf(scaled));
 }
 
+// Encodings whose frames all take the same bytes: the WAV header's block
+// alignment is the size of one frame.
+bool isFixedFrameEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isWavFamily(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A WAV file whose data chunk claims more than the file holds was cut short
+// (an interrupted copy, say). libsndfile reads a regular one as if what is
+// there were all of it, while through a pipe it takes the header's length, so
+// that the conversion ends with "the input ended after ...". A regular file
+// gets the same: `promisedFrames` is set to the header's frame count. For
+// block-coded samples, whose frame count the header does not give, the file
+// is refused (false, `error` set). libsndfile gives other formats' declared
+// lengths only in its log text; they are not checked.
+bool checkDeclaredLength(int fd, const struct stat& status, const SF_INFO& info,
+                         const std::string& path, int64_t& promisedFrames, std::string& error) {
+    promisedFrames = -1;
+    if (!S_ISREG(status.st_mode) || !isWavFamily(info.format)) return true;
+    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    WavDataChunk chunk;
+    if (!readWavDataChunk(fd, fileSize, chunk) || chunk.placeholderSize) return true;
+    const uint64_t present = fileSize > chunk.offset ? fileSize - chunk.offset : 0;
+    if (chunk.declaredBytes <= present) return true;
+    if (isFixedFrameEncoding(info.format) && chunk.blockAlign > 0) {
+        const uint64_t promised = chunk.declaredBytes / chunk.blockAlign;
+        if (promised > static_cast<uint64_t>(info.frames) && promised <= INT64_MAX)
+            promisedFrames = static_cast<int64_t>(promised);
+        return true;
+    }
+    error = path + ": cut short: its header promises " + std::to_string(chunk.declaredBytes) +
+            " bytes of samples, the file holds " + std::to_string(present);
+    return false;
+}
+
 std::string formatName(int format) {
     SF_FORMAT_INFO info;
     memset(&info, 0, sizeof(info));
@@ -58,8 +119,9 @@ std::string formatName(int format) {
 
 class SndfileSource : public AudioSource {
 public:
-    SndfileSource(int fd, SNDFILE* file, const SF_INFO& info, const std::string& path)
-        : mFd(fd), mFile(file), mInfo(info), mPath(path) {}
+    SndfileSource(int fd, SNDFILE* file, const SF_INFO& info, int64_t promisedFrames,
+                  const std::string& path)
+        : mFd(fd), mFile(file), mInfo(info), mPromisedFrames(promisedFrames), mPath(path) {}
     ~SndfileSource() override {
         sf_close(mFile);
         close(mFd);
@@ -70,6 +132,7 @@ public:
     unsigned int rate() const override { return static_cast<unsigned int>(mInfo.samplerate); }
     unsigned int channels() const override { return static_cast<unsigned int>(mInfo.channels); }
     int64_t frames() const override {
+        if (mPromisedFrames >= 0) return mPromisedFrames;
         return mInfo.frames >= 0 && mInfo.frames != SF_COUNT_MAX ? mInfo.frames : -1;
     }
     std::string description() const override {
@@ -99,6 +162,7 @@ private:
     int mFd;  // owned here, not by libsndfile
     SNDFILE* mFile;
     SF_INFO mInfo;
+    int64_t mPromisedFrames;  // the header's frame count of a file cut short, else -1
     std::string mPath;
     std::vector<float> mFloats;  // one read's floating-point samples
 };
@@ -114,7 +178,12 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
         return nullptr;
     }
     struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+        error = path + ": " + strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(status.st_mode)) {
         close(fd);
         error = path + ": " + strerror(EISDIR);
         return nullptr;
@@ -127,10 +196,16 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
         close(fd);
         return nullptr;
     }
+    int64_t promisedFrames;
+    if (!checkDeclaredLength(fd, status, info, path, promisedFrames, error)) {
+        sf_close(file);
+        close(fd);
+        return nullptr;
+    }
     // Whatever else converts floating point to integers inside libsndfile
     // clips rather than wraps.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<AudioSource>(new SndfileSource(fd, file, info, path));
+    return std::unique_ptr<AudioSource>(new SndfileSource(fd, file, info, promisedFrames, path));
 }
 
 }  // namespace jovconvert
