@@ -22,8 +22,17 @@
 
 #include <arm_neon.h>
 
+// gcc's scheduling before register allocation hoists the loads of later
+// outputs' windows and rows over the sums of earlier ones and runs out of
+// NEON registers; the spills cost more than the schedule gains.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-schedule-insns")
+#endif
+
 // NEON comes from the file's compile flags.
 #define JOV_KERNEL_TARGET
+#include "resampler/neon_phase_classes.h"
+#include "resampler/neon_window_loop.h"
 #include "resampler/resample_frame_loop.h"
 
 namespace jov {
@@ -97,14 +106,33 @@ struct NeonDot {
     }
 };
 
+template <int kChannels>
+int32_t resampleFrameNeon(rate_convert_state* st, const CoeffBank* bank) {
+    if (!vectorPathServes(st)) {
+        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+    }
+    const VectorPlan plan = vectorPlanFor(st, bank);
+    if (st->coeffs == interp_filt) {
+        PhaseClassPlan classes;
+        if (planPhaseClasses(st, plan.useBank ? bank : nullptr, classes)) {
+            return runPhaseClasses<kChannels>(st, classes);
+        }
+    }
+    if (plan.useBank && bank->reversed != nullptr && st->in_pos >= 0 &&
+        st->in_pos < st->frame_len) {
+        return windowFrame<kChannels>(st, bank);
+    }
+    return resampleFramePlanned<kChannels, NeonDot>(st, bank, plan);
+}
+
 }  // namespace
 
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameVector<1, NeonDot>(state, bank);
+    return resampleFrameNeon<1>(state, bank);
 }
 
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameVector<2, NeonDot>(state, bank);
+    return resampleFrameNeon<2>(state, bank);
 }
 
 }  // namespace resampler

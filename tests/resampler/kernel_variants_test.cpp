@@ -285,6 +285,69 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
     }
 }
 
+// Advances that repeat after P = 1 to 4 outputs, exactly or with a small
+// phase drift per period, which vector kernels may run one period class at a
+// time: every tap count of the engine's range (its least step), from phases
+// on and off the
+// grid and from phases that a drift carries across a grid point within the
+// frame, on frames of 128 and, for the longest filters, on frames long enough
+// for lanes far apart.
+TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+    struct Advance {
+        int16_t incInt;
+        int32_t incFrac;
+    };
+    const Advance advances[] = {
+        {1, 0},                  // equal rates
+        {2, 0},                  // 2 : 1
+        {3, 0},                  // 3 : 1
+        {4, 0},                  // 4 : 1
+        {0, 1 << 24},            // 1 : 2
+        {1, 1 << 24},            // 3 : 2
+        {0, kPhaseOne / 3 + 1},  // 1 : 3, drift +1 per period
+        {0, kPhaseOne / 3},      // drift -2 per period
+        {0, 22369622},           // 2 : 3, drift +2
+        {0, 1 << 23},            // 1 : 4
+        {0, 3 << 23},            // 3 : 4
+        {1, 5},                  // drift +5 per output
+    };
+    std::mt19937 rng(5150);
+    std::vector<int16_t> storage;
+    for (const Advance& adv : advances) {
+        for (int32_t step = 40; step <= 461; ++step) {
+            const int32_t taps = 5121 / step;
+            if (step > 40 && 5121 / (step - 1) == taps) continue;
+            storage.assign(static_cast<size_t>(bankEntries(step)), 0);
+            const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+            const int32_t nearGrid = static_cast<int32_t>(rng() % 512) << 16;
+            const int32_t phases[] = {0, static_cast<int32_t>(rng() % kPhaseOne),
+                                      nearGrid == 0 ? 40 : nearGrid - 40, nearGrid + 40};
+            const int32_t phase = phases[step % 4];
+            // Frames of 128 leave the longest filters no room for lanes far
+            // apart; those steps also get a longer frame.
+            for (int frameLen : {128, 300}) {
+                if (frameLen == 300 && taps <= 40) continue;
+                for (bool stereo : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "advance " << adv.incInt << " + " << adv.incFrac << " step "
+                                 << step << " L " << frameLen << " phase " << phase
+                                 << (stereo ? " stereo" : " mono"));
+                    KernelFrame frame(frameLen, step);
+                    frame.setAdvance(adv.incInt, adv.incFrac);
+                    frame.state.out_gain = static_cast<int16_t>(rng());
+                    for (auto& v : frame.histL) v = static_cast<int16_t>(rng());
+                    for (auto& v : frame.histR) v = static_cast<int16_t>(rng());
+                    frame.startAt(static_cast<int16_t>(rng() % (adv.incInt + 1)), phase);
+                    expectSameAsPortable(kernel, frame, stereo, &ownBank);
+                    expectSameAsPortable(kernel, frame, stereo, nullptr);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVariantNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              return param.param;

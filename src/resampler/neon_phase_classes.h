@@ -1,0 +1,522 @@
+// The NEON kernels' path for advances that repeat: when P outputs in a row
+// advance the input by D whole samples (D = 1 to 4) and leave the phase where
+// it was, or so close that no output's coefficient rows change within the
+// frame, outputs c, c + P, c + 2P, ... (class c) share their two coefficient
+// rows and lie D samples apart. Eight outputs of one class are then computed
+// side by side, one per lane: the samples of one tap for the eight outputs
+// are one strided load (vld1, vld2, vld3 or vld4 of the history), and each
+// tap is one multiply-accumulate by its coefficient as a lane scalar. Nothing
+// is reduced across lanes; each group's partial sum is shifted on its own
+// lanes; the eight outputs are scaled and saturated on vector lanes and
+// stored with the classes interleaved (vst1 to vst4).
+//
+// Only resample_neon.cpp includes this file; it is compiled with NEON.
+#ifndef JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+#define JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+
+#include <arm_neon.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "jov_rate_convert.h"
+#include "resampler/coeff_bank.h"
+#include "resampler/engine_formats.h"
+#include "resampler/neon_lanes.h"
+
+namespace jov {
+namespace resampler {
+namespace {
+
+// A block is 16 outputs of one class, lanes i = 0 to 15, kStride input
+// samples apart. The samples of kStride consecutive taps (a chunk) for the 16
+// lanes are read as consecutive pieces: piece p holds, for d = 0 to kStride -
+// 1, x[o + d + kStride i] for its lanes i, and starts where the previous one
+// ended, so that each load continues from the address the last one left.
+template <int kStride>
+struct StridedPieces;
+
+template <>
+struct StridedPieces<1> {
+    static constexpr int kPieces = 2;  // of 8 lanes
+    using Piece = int16x8_t;
+    static Piece load(const int16_t* p) { return vld1q_s16(p); }
+    template <int d>
+    static int16x8_t window(const Piece& piece) {
+        return piece;
+    }
+};
+
+template <>
+struct StridedPieces<2> {
+    static constexpr int kPieces = 2;
+    using Piece = int16x8x2_t;
+    static Piece load(const int16_t* p) { return vld2q_s16(p); }
+    template <int d>
+    static int16x8_t window(const Piece& piece) {
+        return piece.val[d];
+    }
+};
+
+template <>
+struct StridedPieces<3> {
+    static constexpr int kPieces = 4;  // of 4 lanes
+    using Piece = int16x4x3_t;
+    static Piece load(const int16_t* p) { return vld3_s16(p); }
+    template <int d>
+    static int16x4_t window(const Piece& piece) {
+        return piece.val[d];
+    }
+};
+
+template <>
+struct StridedPieces<4> {
+    static constexpr int kPieces = 4;
+    using Piece = int16x4x4_t;
+    static Piece load(const int16_t* p) { return vld4_s16(p); }
+    template <int d>
+    static int16x4_t window(const Piece& piece) {
+        return piece.val[d];
+    }
+};
+
+// Sums of a block's 16 lanes, four lanes per vector (named, not an array,
+// so that they stay in registers).
+struct BlockSums {
+    int32x4_t v0, v1, v2, v3;
+
+    template <int k>
+    int32x4_t& at() {
+        if constexpr (k == 0) {
+            return v0;
+        } else if constexpr (k == 1) {
+            return v1;
+        } else if constexpr (k == 2) {
+            return v2;
+        } else {
+            return v3;
+        }
+    }
+};
+
+JOV_NEON_INLINE BlockSums shifted(const BlockSums& p) {
+    return BlockSums{vshrq_n_s32(p.v0, kPartialShift), vshrq_n_s32(p.v1, kPartialShift),
+                     vshrq_n_s32(p.v2, kPartialShift), vshrq_n_s32(p.v3, kPartialShift)};
+}
+
+// acc += p >> 3.
+JOV_NEON_INLINE void addShifted(BlockSums& acc, const BlockSums& p) {
+    acc.v0 = vsraq_n_s32(acc.v0, p.v0, kPartialShift);
+    acc.v1 = vsraq_n_s32(acc.v1, p.v1, kPartialShift);
+    acc.v2 = vsraq_n_s32(acc.v2, p.v2, kPartialShift);
+    acc.v3 = vsraq_n_s32(acc.v3, p.v3, kPartialShift);
+}
+
+// The coefficient of tap t (0 to 7) of a group, as a lane of one half.
+template <int t>
+JOV_NEON_INLINE int16x4_t coeffHalf(int16x8_t coeffs) {
+    if constexpr (t < 4) {
+        return vget_low_s16(coeffs);
+    } else {
+        return vget_high_s16(coeffs);
+    }
+}
+
+// sums (lanes of piece p) += window * coeffs[t]; the first product of a
+// partial sum starts it.
+template <int t, bool kFirst>
+JOV_NEON_INLINE void windowProducts(int32x4_t& sums, int16x4_t window, int16x8_t coeffs) {
+    static_assert(t >= 0 && t < kGroupTaps, "a tap of one group");
+    if constexpr (kFirst) {
+        sums = vmull_lane_s16(window, coeffHalf<t>(coeffs), t & 3);
+    } else {
+        sums = vmlal_lane_s16(sums, window, coeffHalf<t>(coeffs), t & 3);
+    }
+}
+
+template <int t, bool kFirst, int p>
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x8_t window, int16x8_t coeffs) {
+    windowProducts<t, kFirst>(sums.template at<2 * p>(), vget_low_s16(window), coeffs);
+    windowProducts<t, kFirst>(sums.template at<2 * p + 1>(), vget_high_s16(window), coeffs);
+}
+
+template <int t, bool kFirst, int p>
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x4_t window, int16x8_t coeffs) {
+    windowProducts<t, kFirst>(sums.template at<p>(), window, coeffs);
+}
+
+// The taps of piece p of one chunk: offset d of the chunk is tap kFirstTap -
+// d (backward side) or kFirstTap + d (forward side); taps outside [0, kTaps)
+// are not used. kStart: the chunk's first tap starts the partial sum.
+template <int kStride, int kTaps, int kFirstTap, bool kBackward, bool kStart, int p, int d = 0>
+JOV_NEON_INLINE void pieceTaps(BlockSums& sums, const typename StridedPieces<kStride>::Piece& piece,
+                               int16x8_t coeffs) {
+    if constexpr (d < kStride) {
+        constexpr int tap = kBackward ? kFirstTap - d : kFirstTap + d;
+        if constexpr (tap >= 0 && tap < kTaps) {
+            pieceProducts<tap, kStart && d == 0, p>(
+                sums, StridedPieces<kStride>::template window<d>(piece), coeffs);
+        }
+        pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p, d + 1>(sums, piece, coeffs);
+    }
+}
+
+// One chunk at `at`, its pieces loaded one after the other.
+template <int kStride, int kTaps, int kFirstTap, bool kBackward, bool kStart, int p = 0>
+JOV_NEON_INLINE void chunkTaps(BlockSums& sums, const int16_t* at, int16x8_t coeffs) {
+    using Pieces = StridedPieces<kStride>;
+    if constexpr (p < Pieces::kPieces) {
+        const typename Pieces::Piece piece = Pieces::load(at);
+        pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p>(sums, piece, coeffs);
+        constexpr int kPieceLanes = 16 / Pieces::kPieces;
+        chunkTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p + 1>(
+            sums, at + kPieceLanes * kStride, coeffs);
+    }
+}
+
+// Backward taps t = 0 to kTaps - 1 at x[first - t], chunks from the lowest
+// offset up; the first product starts the partial sum.
+template <int kStride, int kTaps, int q = 0>
+JOV_NEON_INLINE void backwardTaps(BlockSums& sums, const int16_t* first, int16x8_t coeffs) {
+    if constexpr (q * kStride < kTaps) {
+        chunkTaps<kStride, kTaps, kTaps - 1 - q * kStride, true, q == 0>(
+            sums, first - (kTaps - 1) + q * kStride, coeffs);
+        backwardTaps<kStride, kTaps, q + 1>(sums, first, coeffs);
+    }
+}
+
+// Forward taps t = 0 to kTaps - 1 at x[first + t].
+template <int kStride, int kTaps, int q = 0>
+JOV_NEON_INLINE void forwardTaps(BlockSums& sums, const int16_t* first, int16x8_t coeffs) {
+    if constexpr (q * kStride < kTaps) {
+        chunkTaps<kStride, kTaps, q * kStride, false, false>(sums, first + q * kStride, coeffs);
+        forwardTaps<kStride, kTaps, q + 1>(sums, first, coeffs);
+    }
+}
+
+// The partial sum of kTaps taps per side (a full group, or the remainder).
+template <int kStride, int kTaps>
+JOV_NEON_INLINE BlockSums partialSum(const int16_t* back, const int16_t* fwd, const int16_t* rowB,
+                                     const int16_t* rowF) {
+    BlockSums sums;
+    backwardTaps<kStride, kTaps>(sums, back, vld1q_s16(rowB));
+    forwardTaps<kStride, kTaps>(sums, fwd, vld1q_s16(rowF));
+    return sums;
+}
+
+template <int kStride>
+JOV_NEON_INLINE BlockSums remainderSum(int32_t rem, const int16_t* back, const int16_t* fwd,
+                                       const int16_t* rowB, const int16_t* rowF) {
+    switch (rem) {
+        case 1:
+            return partialSum<kStride, 1>(back, fwd, rowB, rowF);
+        case 2:
+            return partialSum<kStride, 2>(back, fwd, rowB, rowF);
+        case 3:
+            return partialSum<kStride, 3>(back, fwd, rowB, rowF);
+        case 4:
+            return partialSum<kStride, 4>(back, fwd, rowB, rowF);
+        case 5:
+            return partialSum<kStride, 5>(back, fwd, rowB, rowF);
+        case 6:
+            return partialSum<kStride, 6>(back, fwd, rowB, rowF);
+        default:
+            return partialSum<kStride, 7>(back, fwd, rowB, rowF);
+    }
+}
+
+// One class as the frame sees it.
+struct PhaseClass {
+    int32_t backAt;       // the first backward tap's sample of lane 0, from cur
+    int32_t centreAt;     // x[n] of lane 0, from cur
+    bool centre;          // phase 0: the output falls on x[n], which adds the centre term
+    const int16_t* rowB;  // backward coefficients, zero beyond the taps
+    const int16_t* rowF;  // forward coefficients
+};
+
+struct PhaseClassPlan {
+    int32_t period;   // P
+    int32_t stride;   // D
+    int32_t outputs;  // outputs of the frame
+    int32_t blocks;   // blocks of 16 P outputs, the last possibly partly stored
+    PhaseClass classes[4];
+    // Rows gathered from the table when there is no bank.
+    alignas(16) int16_t gathered[8][kMaxTapWidth];
+};
+
+constexpr int32_t kBlockLanes = 16;
+
+// x[p + D i] for i = 0 to 3.
+template <int kStride>
+JOV_NEON_INLINE int16x4_t centreSamples(const int16_t* p) {
+    if constexpr (kStride == 1) {
+        return vld1_s16(p);
+    } else if constexpr (kStride == 2) {
+        return vld2_s16(p).val[0];
+    } else if constexpr (kStride == 3) {
+        return vld3_s16(p).val[0];
+    } else {
+        return vld4_s16(p).val[0];
+    }
+}
+
+// The 16 outputs of one class in one block, at x[n + D i] for lanes i,
+// scaled and saturated, lanes 0 to 7 in out[0], 8 to 15 in out[1]. With
+// h[0] = 4096 the centre term x[n] * h[0] is a multiple of 8, so it joins a
+// partial sum without changing what the shift of that sum yields; it joins
+// the last one, which holds the outermost taps, whose coefficients are small
+// enough that the sum stays within 32 bits.
+template <int kStride>
+inline void classBlock(const int16_t* cur, const PhaseClass& pc, int32_t groups, int32_t rem,
+                       int16_t centreCoeff, int32x4_t gain, int16x8_t* out) {
+    const int16_t* back = cur + pc.backAt;
+    const int16_t* fwd = cur + pc.centreAt + 1;
+    const int16_t* rowB = pc.rowB;
+    const int16_t* rowF = pc.rowF;
+    // Every step the vector path serves has 10 or more taps per side, so
+    // group 0 is a full group and not the last partial sum.
+    static_assert(tapsForStep(kMaxBankStep) > kGroupTaps, "group 0 is never the last");
+    BlockSums acc = shifted(partialSum<kStride, kGroupTaps>(back, fwd, rowB, rowF));
+    const int32_t before = rem != 0 ? groups : groups - 1;
+    for (int32_t g = 1; g < before; ++g) {
+        back -= kGroupTaps;
+        fwd += kGroupTaps;
+        rowB += kGroupTaps;
+        rowF += kGroupTaps;
+        addShifted(acc, partialSum<kStride, kGroupTaps>(back, fwd, rowB, rowF));
+    }
+    back -= kGroupTaps;
+    fwd += kGroupTaps;
+    rowB += kGroupTaps;
+    rowF += kGroupTaps;
+    BlockSums last = rem != 0 ? remainderSum<kStride>(rem, back, fwd, rowB, rowF)
+                              : partialSum<kStride, kGroupTaps>(back, fwd, rowB, rowF);
+    if (pc.centre) {
+        const int16_t* const x = cur + pc.centreAt;
+        last.v0 = vmlal_n_s16(last.v0, centreSamples<kStride>(x), centreCoeff);
+        last.v1 = vmlal_n_s16(last.v1, centreSamples<kStride>(x + 4 * kStride), centreCoeff);
+        last.v2 = vmlal_n_s16(last.v2, centreSamples<kStride>(x + 8 * kStride), centreCoeff);
+        last.v3 = vmlal_n_s16(last.v3, centreSamples<kStride>(x + 12 * kStride), centreCoeff);
+    }
+    addShifted(acc, last);
+    out[0] = vcombine_s16(scaleFour(acc.v0, gain), scaleFour(acc.v1, gain));
+    out[1] = vcombine_s16(scaleFour(acc.v2, gain), scaleFour(acc.v3, gain));
+}
+
+// Writes lanes of class c into interleaved blocks of 16 P outputs at dst:
+// class c's lane i goes to dst[c + P i]. For P > 1 the other classes'
+// places keep what they hold (class 0 writes first, the rest merge).
+template <int kPeriod>
+inline void storeClass(int16_t* dst, int32_t c, const int16x8_t* out) {
+    for (int h = 0; h < 2; ++h) {
+        int16_t* const at = dst + 8 * kPeriod * h;
+        const int16x8_t v = out[h];
+        if constexpr (kPeriod == 1) {
+            vst1q_s16(at, v);
+        } else if constexpr (kPeriod == 2) {
+            int16x8x2_t t = c == 0 ? int16x8x2_t{{v, v}} : vld2q_s16(at);
+            t.val[c] = v;
+            vst2q_s16(at, t);
+        } else if constexpr (kPeriod == 3) {
+            int16x8x3_t t = c == 0 ? int16x8x3_t{{v, v, v}} : vld3q_s16(at);
+            if (c == 1) t.val[1] = v;
+            if (c == 2) t.val[2] = v;
+            if (c == 0) t.val[0] = v;
+            vst3q_s16(at, t);
+        } else {
+            int16x8x4_t t = c == 0 ? int16x8x4_t{{v, v, v, v}} : vld4q_s16(at);
+            if (c == 1) t.val[1] = v;
+            if (c == 2) t.val[2] = v;
+            if (c == 3) t.val[3] = v;
+            if (c == 0) t.val[0] = v;
+            vst4q_s16(at, t);
+        }
+    }
+}
+
+// One class of one channel, every block. Blocks wholly inside the frame's
+// output go to dst; the last one, if the frame ends inside it, to `tail`.
+template <int kPeriod, int kStride>
+void classChannel(const int16_t* cur, int16_t* dst, int16_t* tail, int32_t c,
+                  const PhaseClassPlan& plan, int32_t groups, int32_t rem, int16_t centreCoeff,
+                  int32x4_t gain) {
+    constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
+    const PhaseClass& pc = plan.classes[c];
+    for (int32_t b = 0; b < plan.blocks; ++b) {
+        int16x8_t out[2];
+        classBlock<kStride>(cur, pc, groups, rem, centreCoeff, gain, out);
+        const bool whole = plan.outputs - b * kBlockOutputs >= kBlockOutputs;
+        storeClass<kPeriod>(whole ? dst : tail, c, out);
+        cur += kBlockLanes * kStride;
+        dst += kBlockOutputs;
+    }
+}
+
+// One channel of the frame.
+template <int kPeriod, int kStride>
+inline void classFrameChannel(const int16_t* cur, int16_t* dst, const PhaseClassPlan& plan,
+                              int32_t groups, int32_t rem, int16_t centreCoeff, int32x4_t gain) {
+    constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
+    alignas(16) int16_t tail[kBlockOutputs];
+    for (int32_t c = 0; c < kPeriod; ++c) {
+        classChannel<kPeriod, kStride>(cur, dst, tail, c, plan, groups, rem, centreCoeff, gain);
+    }
+    const int32_t whole = plan.outputs / kBlockOutputs;
+    const int32_t left = plan.outputs - whole * kBlockOutputs;
+    if (left != 0) {
+        memcpy(dst + whole * kBlockOutputs, tail, sizeof(int16_t) * static_cast<size_t>(left));
+    }
+}
+
+// ceil(x / d) for d = 1 to 4 and 0 <= x <= 10924, without a division.
+inline int32_t ceilDivSmall(int32_t x, int32_t d) {
+    static const int32_t kReciprocal[5] = {0, 65536, 32768, 21846, 16384};
+    return ((x + d - 1) * kReciprocal[d]) >> 16;
+}
+
+// The shapes the frame loops are instantiated for: up-sampling by 2, 3 and
+// 4 (D = 1), 3 : 2, 2 : 3 and 3 : 4, and every P = 1 shape (equal rates and
+// down-sampling by 2, 3 and 4).
+inline bool shapeServed(int32_t period, int32_t stride) {
+    if (period == 1) return stride >= 1 && stride <= 4;
+    if (period == 3) return stride == 1 || stride == 2;
+    return stride == 1 || stride == 3;
+}
+
+// Plans one class, and checks that every output it has in the frame keeps
+// the rows and the position (n + D m) of its first: the phases
+// phase + m * drift stay within [0, 2^25) (no carry), and with a drift, in
+// one open interval between grid points (so that a and b stay).
+inline bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, int32_t drift,
+                      const CoeffBank* bank, PhaseClassPlan& plan, int32_t& count) {
+    const int32_t L = st->frame_len;
+    const int32_t s = st->filter_step;
+    const int32_t sum = st->phase + c * st->phase_inc_frac;
+    const int32_t n = st->in_pos + c * st->phase_inc_int + (sum >> kPhaseBits);
+    const int32_t phase = sum & (kPhaseOne - 1);
+    count = n < L ? ceilDivSmall(L - n, stride) : 0;
+    if (count > 0 && drift != 0) {
+        const int64_t last = phase + static_cast<int64_t>(count - 1) * drift;
+        if (last < 0 || last >= kPhaseOne) return false;
+        const int32_t lastPhase = static_cast<int32_t>(last);
+        constexpr int32_t kBelowGrid = (1 << kPhaseToGridShift) - 1;
+        if ((phase >> kPhaseToGridShift) != (lastPhase >> kPhaseToGridShift)) return false;
+        if ((phase & kBelowGrid) == 0 || (lastPhase & kBelowGrid) == 0) return false;
+    }
+    PhaseClass& pc = plan.classes[c];
+    pc.centre = phase == 0;
+    pc.centreAt = n - st->in_pos;
+    pc.backAt = pc.centreAt - (pc.centre ? 1 : 0);
+    const int32_t rowB = pc.centre ? s : (s * (phase >> kPhaseToGridShift)) >> kGridBits;
+    const int32_t rowF = (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits;
+    if (bank != nullptr) {
+        pc.rowB = bank->row(rowB);
+        pc.rowF = bank->row(rowF);
+    } else {
+        const int32_t taps = tapsForStep(s);
+        const int32_t width = widthForTaps(taps);
+        gatherCoeffRow(interp_filt, s, taps, width, rowB, plan.gathered[2 * c]);
+        gatherCoeffRow(interp_filt, s, taps, width, rowF, plan.gathered[2 * c + 1]);
+        pc.rowB = plan.gathered[2 * c];
+        pc.rowF = plan.gathered[2 * c + 1];
+    }
+    return true;
+}
+
+// Finds the least period P (1 to 4) whose classes serve the frame, and plans
+// them. `bank` is the step's bank or null (rows gathered). The state must be
+// one the vector path serves, with interp_filt as its table.
+inline bool planPhaseClasses(const rate_convert_state* st, const CoeffBank* bank,
+                             PhaseClassPlan& plan) {
+    const int32_t L = st->frame_len;
+    const int32_t taps = tapsForStep(st->filter_step);
+    if (st->in_pos < 0 || st->in_pos >= L) return false;
+    for (int32_t period = 1; period <= 4; ++period) {
+        const int32_t advance = period * st->phase_inc_frac;
+        const int32_t whole = (advance + kPhaseOne / 2) >> kPhaseBits;
+        const int32_t drift = advance - (whole << kPhaseBits);
+        const int32_t stride = period * st->phase_inc_int + whole;
+        if (!shapeServed(period, stride)) continue;
+        int32_t outputs = 0;
+        int32_t counts[4];
+        bool served = true;
+        for (int32_t c = 0; c < period && served; ++c) {
+            served = planClass(st, c, stride, drift, bank, plan, counts[c]);
+            outputs += counts[c];
+        }
+        if (!served) continue;
+        // Every block reads, for each class, from its first backward tap
+        // less the taps to its last lane's forward taps plus a chunk; all of
+        // it must lie in the history window [cur - L - in_pos, cur + 2L -
+        // in_pos).
+        const int32_t blocks = (counts[0] + kBlockLanes - 1) / kBlockLanes;
+        for (int32_t c = 0; c < period && served; ++c) {
+            const PhaseClass& pc = plan.classes[c];
+            const int32_t lowest = pc.backAt - (taps - 1);
+            const int32_t highest =
+                pc.centreAt + stride * (kBlockLanes * blocks - 1) + taps + stride - 1;
+            served = lowest >= -(L + st->in_pos) && highest < 2 * L - st->in_pos;
+        }
+        if (!served) continue;
+        plan.period = period;
+        plan.stride = stride;
+        plan.outputs = outputs;
+        plan.blocks = blocks;
+        return true;
+    }
+    return false;
+}
+
+// Runs a planned frame and leaves the state where the portable kernel would:
+// the walk after `outputs` positions.
+template <int kChannels, int kPeriod, int kStride>
+int32_t phaseClassFrame(rate_convert_state* st, const PhaseClassPlan& plan) {
+    const int32x4_t gain = outputGain(st->out_gain);
+    const int16_t centreCoeff = st->coeffs[0];
+    classFrameChannel<kPeriod, kStride>(st->cur_left, st->dst_left, plan, st->tap_groups,
+                                        st->tap_rem, centreCoeff, gain);
+    if (kChannels == 2) {
+        classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, st->tap_groups,
+                                            st->tap_rem, centreCoeff, gain);
+    }
+    const int64_t sum = st->phase + static_cast<int64_t>(plan.outputs) * st->phase_inc_frac;
+    const int32_t moved =
+        plan.outputs * st->phase_inc_int + static_cast<int32_t>(sum >> kPhaseBits);
+    const int32_t shift = moved - st->frame_len;
+    st->phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
+    st->in_pos = static_cast<int16_t>(st->in_pos + shift);
+    st->cur_left += shift;
+    if (kChannels == 2) st->cur_right += shift;
+    return plan.outputs;
+}
+
+template <int kChannels>
+int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
+    switch (plan.period * 8 + plan.stride) {
+        case 8 + 1:
+            return phaseClassFrame<kChannels, 1, 1>(st, plan);
+        case 8 + 2:
+            return phaseClassFrame<kChannels, 1, 2>(st, plan);
+        case 8 + 3:
+            return phaseClassFrame<kChannels, 1, 3>(st, plan);
+        case 8 + 4:
+            return phaseClassFrame<kChannels, 1, 4>(st, plan);
+        case 16 + 1:
+            return phaseClassFrame<kChannels, 2, 1>(st, plan);
+        case 16 + 3:
+            return phaseClassFrame<kChannels, 2, 3>(st, plan);
+        case 24 + 1:
+            return phaseClassFrame<kChannels, 3, 1>(st, plan);
+        case 24 + 2:
+            return phaseClassFrame<kChannels, 3, 2>(st, plan);
+        case 32 + 1:
+            return phaseClassFrame<kChannels, 4, 1>(st, plan);
+        default:
+            return phaseClassFrame<kChannels, 4, 3>(st, plan);
+    }
+}
+
+}  // namespace
+}  // namespace resampler
+}  // namespace jov
+
+#endif  // JOV_RESAMPLER_NEON_PHASE_CLASSES_H
