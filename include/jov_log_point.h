@@ -18,6 +18,7 @@
 #include <stdio.h>
 
 #include "jov_export.h"
+#include "jov_thread_annotations.h"
 
 #ifdef __cplusplus
 
@@ -91,25 +92,35 @@ private:
     friend const char* getFilename(LogPoint* logger);
     friend struct LogPointInspector;
 
-    // Under queueLock, with `running` clear: joins the previous writer and starts a new one.
-    [[gnu::visibility("hidden")]] void startWriterLocked();
-    // setFile's composition of the name; under queueLock.
-    [[gnu::visibility("hidden")]] void composeFileNameLocked(const char* name);
+    // With `running` clear: joins the previous writer and starts a new one.
+    JOV_INTERNAL void startWriterLocked() JOV_REQUIRES(queueLock);
+    // setFile's composition of the name.
+    JOV_INTERNAL void composeFileNameLocked(const char* name) JOV_REQUIRES(queueLock);
     // Writes queued blocks until the queue is empty (true) or a write falls short (false).
-    [[gnu::visibility("hidden")]] bool drainQueue(FILE* file);
-    // Under queueLock: waits before the next write attempt, unless stopped meanwhile.
-    [[gnu::visibility("hidden")]] void pauseBeforeRetryLocked();
+    JOV_INTERNAL bool drainQueue(FILE* file, const char* name) JOV_EXCLUDES(queueLock);
+    // Waits before the next write attempt, unless stopped meanwhile.
+    JOV_INTERNAL void pauseBeforeRetryLocked() JOV_REQUIRES(queueLock);
 
-    char filename[255];                 // at most 254 characters and a terminator
-    android::Vector<Buffer*>* buffers;  // blocks not yet written, oldest first
-    bool running;                       // a writer was started and hasn't stopped
-    uint32_t sampleRate;
-    uint32_t channels;
-    pthread_t writerThread;     // the last writer started; joinable
-    pthread_mutex_t queueLock;  // guards buffers, running, writerStarted and the setters
-    pthread_cond_t queueCond;   // a block was queued, or the logger stops
+    // The fields are guarded by queueLock. The setters change filename,
+    // sampleRate and channels only while no writer runs; the writer takes its
+    // copies under the lock when it starts.
 
-    bool writerStarted;  // writerThread holds a thread not yet joined
+    // At most 254 characters and a terminator.
+    char filename[255] JOV_GUARDED_BY(queueLock);
+    // Blocks not yet written, oldest first.
+    android::Vector<Buffer*>* buffers JOV_PT_GUARDED_BY(queueLock);
+    // A writer was started and hasn't stopped.
+    bool running JOV_GUARDED_BY(queueLock);
+    uint32_t sampleRate JOV_GUARDED_BY(queueLock);
+    uint32_t channels JOV_GUARDED_BY(queueLock);
+    // The last writer started; joinable.
+    pthread_t writerThread JOV_GUARDED_BY(queueLock);
+    jov_mutex_t queueLock;
+    // Signalled when a block was queued and when the logger stops.
+    pthread_cond_t queueCond;
+
+    // writerThread holds a thread not yet joined.
+    bool writerStarted JOV_GUARDED_BY(queueLock);
     // The writer thread's own bookkeeping, touched by no other thread.
     uint32_t firstWritten;  // bytes of the first queued block already in the file
     bool writeFailing;      // the last write attempt fell short

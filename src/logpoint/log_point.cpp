@@ -7,8 +7,9 @@
 #include <new>
 
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
-#include "logpoint/log_point_messages.h"
+#include "logpoint/logpoint_texts.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void freeBuffer(LogPoint::Buffer* buffer) {
 
 LogPoint::LogPoint() : buffers(new android::Vector<Buffer*>()) { init(); }
 
-void LogPoint::init() {
+// The analysis can't see that no other thread knows the logger yet.
+void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
     filename[0] = '\0';
     buffers->clear();
     running = false;
@@ -41,17 +43,21 @@ void LogPoint::init() {
 }
 
 LogPoint::~LogPoint() {
-    pthread_mutex_lock(&queueLock);
-    if (running) {
-        // Under the lock, so that the stop can't fall between the writer's
-        // test of `running` and its wait.
-        running = false;
-        pthread_cond_signal(&queueCond);
+    bool joinWriter;
+    pthread_t writer;
+    {
+        jov::ScopedLock lock(&queueLock);
+        if (running) {
+            // Under the lock, so that the stop can't fall between the writer's
+            // test of `running` and its wait.
+            running = false;
+            pthread_cond_signal(&queueCond);
+        }
+        joinWriter = writerStarted;
+        writer = writerThread;
+        writerStarted = false;
     }
-    const bool joinWriter = writerStarted;
-    writerStarted = false;
-    pthread_mutex_unlock(&queueLock);
-    if (joinWriter) pthread_join(writerThread, nullptr);
+    if (joinWriter) pthread_join(writer, nullptr);
 
     for (size_t i = 0; i < buffers->size(); ++i) freeBuffer((*buffers)[i]);
     buffers->clear();
@@ -61,14 +67,16 @@ LogPoint::~LogPoint() {
 }
 
 void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newChannels) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) {
-        sampleRate = newSampleRate;
-        channels = newChannels;
+    bool refused;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) {
+            sampleRate = newSampleRate;
+            channels = newChannels;
+        }
     }
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_HEADER_RUNNING);
+    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetHeaderRunning);
 }
 
 void LogPoint::logData(const void* data, unsigned int length) {
@@ -82,24 +90,24 @@ void LogPoint::logData(const void* data, unsigned int length) {
     if (length > 0) memcpy(buffer->data, data, length);
     buffer->length = length;
 
-    pthread_mutex_lock(&queueLock);
-    const size_t queuedBefore = buffers->size();
-    buffers->push(buffer);
-    // push reports no failure; a queue that didn't grow couldn't allocate.
-    const bool queued = buffers->size() > queuedBefore;
-    pthread_cond_signal(&queueCond);
-    // Testing and starting under the lock keeps concurrent callers from
-    // starting two writers.
-    if (!running) startWriterLocked();
-    pthread_mutex_unlock(&queueLock);
-
+    bool queued;
+    {
+        jov::ScopedLock lock(&queueLock);
+        const size_t queuedBefore = buffers->size();
+        buffers->push(buffer);
+        // push reports no failure; a queue that didn't grow couldn't allocate.
+        queued = buffers->size() > queuedBefore;
+        pthread_cond_signal(&queueCond);
+        // Testing and starting under the lock keeps concurrent callers from
+        // starting two writers.
+        if (!running) startWriterLocked();
+    }
     if (!queued) freeBuffer(buffer);
 }
 
 void LogPoint::run() {
-    pthread_mutex_lock(&queueLock);
+    jov::ScopedLock lock(&queueLock);
     if (!running) startWriterLocked();
-    pthread_mutex_unlock(&queueLock);
 }
 
 void LogPoint::startWriterLocked() {

@@ -23,7 +23,10 @@ void logpoint_log_data(LogPoint* logger, const void* data, unsigned int length) 
     if (logger != nullptr) logger->logData(data, length);
 }
 
-const char* getFilename(LogPoint* logger) { return logger != nullptr ? logger->filename : nullptr; }
+// The text is the caller's to read between naming calls, without the lock.
+const char* getFilename(LogPoint* logger) JOV_NO_THREAD_SAFETY_ANALYSIS {
+    return logger != nullptr ? logger->filename : nullptr;
+}
 
 void logpoint_close(LogPoint* logger) { delete logger; }
 

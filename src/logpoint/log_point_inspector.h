@@ -8,36 +8,37 @@
 
 #include <cstddef>
 
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
 
 struct LogPointInspector {
     // A writer has been started and hasn't stopped.
     static bool isRunning(LogPoint& logger) {
-        pthread_mutex_lock(&logger.queueLock);
-        const bool running = logger.running;
-        pthread_mutex_unlock(&logger.queueLock);
-        return running;
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.running;
     }
 
     // Blocks queued and not yet completely written.
     static size_t queuedBlocks(LogPoint& logger) {
-        pthread_mutex_lock(&logger.queueLock);
-        const size_t count = logger.buffers->size();
-        pthread_mutex_unlock(&logger.queueLock);
-        return count;
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.buffers->size();
     }
 
     // The writer thread not yet joined; false when there is none.
     static bool writerThread(LogPoint& logger, pthread_t* thread) {
-        pthread_mutex_lock(&logger.queueLock);
-        const bool started = logger.writerStarted;
-        if (started) *thread = logger.writerThread;
-        pthread_mutex_unlock(&logger.queueLock);
-        return started;
+        jov::ScopedLock lock(&logger.queueLock);
+        if (logger.writerStarted) *thread = logger.writerThread;
+        return logger.writerStarted;
     }
 
-    static unsigned int sampleRate(LogPoint& logger) { return logger.sampleRate; }
-    static unsigned int channels(LogPoint& logger) { return logger.channels; }
+    static unsigned int sampleRate(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.sampleRate;
+    }
+    static unsigned int channels(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.channels;
+    }
 };
 
 #endif  // JOV_LOGPOINT_LOG_POINT_INSPECTOR_H

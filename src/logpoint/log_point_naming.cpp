@@ -10,9 +10,10 @@
 
 #include "common/builtin_paths.h"
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/log_point_clock.h"
-#include "logpoint/log_point_messages.h"
+#include "logpoint/logpoint_texts.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ void appendBounded(char* dst, const char* text, size_t limit) {
 
 }  // namespace
 
-void LogPoint::setDefaultPath() {
+void LogPoint::setDefaultPath() JOV_NO_THREAD_SAFETY_ANALYSIS {
     const std::string dir = jov::builtinPath(jov::BuiltinPath::kDebugDir);
     DIR* existing = opendir(dir.c_str());
     if (existing != nullptr) {
         closedir(existing);
     } else if (mkdir(dir.c_str(), kDefaultDirMode) != 0) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_MKDIR_FAILED, dir.c_str(), strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kMkdirFailed, dir.c_str(), strerror(errno));
     }
     appendBounded(filename, dir.c_str(), kMaxNameLength);
     const size_t used = strlen(filename);
@@ -55,27 +56,31 @@ void LogPoint::composeFileNameLocked(const char* name) {
 }
 
 void LogPoint::setFile(const char* name) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) composeFileNameLocked(name);
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_FILE_RUNNING);
+    bool refused;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) composeFileNameLocked(name);
+    }
+    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileRunning);
 }
 
 void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) {
-        const time_t now = jov::logPointNow();
-        struct tm local;
-        memset(&local, 0, sizeof(local));
-        tzset();
-        localtime_r(&now, &local);
-        char name[kMaxNameLength + 1];
-        snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
-        composeFileNameLocked(name);
+    bool refused;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) {
+            const time_t now = jov::logPointNow();
+            struct tm local;
+            memset(&local, 0, sizeof(local));
+            tzset();
+            localtime_r(&now, &local);
+            char name[kMaxNameLength + 1];
+            snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
+                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
+            composeFileNameLocked(name);
+        }
     }
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_TIMESTAMP_RUNNING);
+    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampRunning);
 }
