@@ -27,6 +27,13 @@ template <class TYPE>
 class Vector;
 }  // namespace android
 
+namespace jov {
+namespace logpoint {
+class BlockQueue;
+struct WriterState;
+}  // namespace logpoint
+}  // namespace jov
+
 class LogPoint;
 
 extern "C" {
@@ -92,12 +99,15 @@ private:
     friend const char* getFilename(LogPoint* logger);
     friend struct LogPointInspector;
 
-    // With `running` clear: joins the previous writer and starts a new one.
+    // What `buffers` points at, null when it couldn't be allocated.
+    JOV_INTERNAL jov::logpoint::BlockQueue* queue() JOV_REQUIRES(queueLock);
+    // With `running` clear and a queue: joins the previous writer and starts a new one.
     JOV_INTERNAL void startWriterLocked() JOV_REQUIRES(queueLock);
     // setFile's composition of the name.
     JOV_INTERNAL void composeFileNameLocked(const char* name) JOV_REQUIRES(queueLock);
     // Writes queued blocks until the queue is empty (true) or a write falls short (false).
-    JOV_INTERNAL bool drainQueue(FILE* file, const char* name) JOV_EXCLUDES(queueLock);
+    JOV_INTERNAL bool drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state)
+        JOV_EXCLUDES(queueLock);
     // Waits before the next write attempt, unless stopped meanwhile.
     JOV_INTERNAL void pauseBeforeRetryLocked() JOV_REQUIRES(queueLock);
 
@@ -118,12 +128,6 @@ private:
     jov_mutex_t queueLock;
     // Signalled when a block was queued and when the logger stops.
     pthread_cond_t queueCond;
-
-    // writerThread holds a thread not yet joined.
-    bool writerStarted JOV_GUARDED_BY(queueLock);
-    // The writer thread's own bookkeeping, touched by no other thread.
-    uint32_t firstWritten;  // bytes of the first queued block already in the file
-    bool writeFailing;      // the last write attempt fell short
 };
 
 #else
@@ -140,7 +144,8 @@ extern "C" {
 // Flat interface for C callers. Given a null logger, each does nothing
 // (getFilename above returns null).
 
-// A new idle logger, unnamed: name it before logging.
+// A new idle logger, unnamed: name it before logging. Null when it can't be
+// allocated; a logger whose queue can't be allocated drops every block.
 JOV_EXPORT LogPoint* logpoint_init(void);
 JOV_EXPORT void logpoint_set_filename(LogPoint* logger, const char* name);
 JOV_EXPORT void logpoint_set_file_with_timestamp(LogPoint* logger, const char* prefix,

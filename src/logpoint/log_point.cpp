@@ -2,13 +2,13 @@
 // the writer.
 #include <string.h>
 #include <time.h>
-#include <utils/Vector.h>
 
 #include <new>
 
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 #include "logpoint/logpoint_texts.h"
 
 namespace {
@@ -20,18 +20,19 @@ void freeBuffer(LogPoint::Buffer* buffer) {
 
 }  // namespace
 
-LogPoint::LogPoint() : buffers(new android::Vector<Buffer*>()) { init(); }
+LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) { init(); }
 
 // The analysis can't see that no other thread knows the logger yet.
 void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
     filename[0] = '\0';
-    buffers->clear();
+    jov::logpoint::BlockQueue* blocks = queue();
+    if (blocks != nullptr) {
+        blocks->clear();
+        blocks->writerToJoin = false;
+    }
     running = false;
     sampleRate = 0;
     channels = 0;
-    writerStarted = false;
-    firstWritten = 0;
-    writeFailing = false;
     pthread_mutex_init(&queueLock, nullptr);
     // The writer's pause between failed write attempts is a timed wait on this
     // condition; a monotonic clock keeps the pause short across clock changes.
@@ -43,27 +44,37 @@ void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 LogPoint::~LogPoint() {
-    bool joinWriter;
+    jov::logpoint::BlockQueue* blocks;
+    bool joinWriter = false;
     pthread_t writer;
     {
         jov::ScopedLock lock(&queueLock);
+        blocks = queue();
         if (running) {
             // Under the lock, so that the stop can't fall between the writer's
             // test of `running` and its wait.
             running = false;
             pthread_cond_signal(&queueCond);
         }
-        joinWriter = writerStarted;
-        writer = writerThread;
-        writerStarted = false;
+        if (blocks != nullptr) {
+            joinWriter = blocks->writerToJoin;
+            blocks->writerToJoin = false;
+        }
+        if (joinWriter) writer = writerThread;
     }
     if (joinWriter) pthread_join(writer, nullptr);
 
-    for (size_t i = 0; i < buffers->size(); ++i) freeBuffer((*buffers)[i]);
-    buffers->clear();
-    delete buffers;
+    if (blocks != nullptr) {
+        for (size_t i = 0; i < blocks->size(); ++i) freeBuffer((*blocks)[i]);
+        blocks->clear();
+        delete blocks;
+    }
     pthread_cond_destroy(&queueCond);
     pthread_mutex_destroy(&queueLock);
+}
+
+jov::logpoint::BlockQueue* LogPoint::queue() {
+    return static_cast<jov::logpoint::BlockQueue*>(buffers);
 }
 
 void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newChannels) {
@@ -90,36 +101,40 @@ void LogPoint::logData(const void* data, unsigned int length) {
     if (length > 0) memcpy(buffer->data, data, length);
     buffer->length = length;
 
-    bool queued;
+    bool queued = false;
     {
         jov::ScopedLock lock(&queueLock);
-        const size_t queuedBefore = buffers->size();
-        buffers->push(buffer);
-        // push reports no failure; a queue that didn't grow couldn't allocate.
-        queued = buffers->size() > queuedBefore;
-        pthread_cond_signal(&queueCond);
-        // Testing and starting under the lock keeps concurrent callers from
-        // starting two writers.
-        if (!running) startWriterLocked();
+        jov::logpoint::BlockQueue* blocks = queue();
+        if (blocks != nullptr) {
+            const size_t queuedBefore = blocks->size();
+            blocks->push(buffer);
+            // push reports no failure; a queue that didn't grow couldn't allocate.
+            queued = blocks->size() > queuedBefore;
+            pthread_cond_signal(&queueCond);
+            // Testing and starting under the lock keeps concurrent callers from
+            // starting two writers.
+            if (!running) startWriterLocked();
+        }
     }
     if (!queued) freeBuffer(buffer);
 }
 
 void LogPoint::run() {
     jov::ScopedLock lock(&queueLock);
-    if (!running) startWriterLocked();
+    if (!running && queue() != nullptr) startWriterLocked();
 }
 
 void LogPoint::startWriterLocked() {
+    jov::logpoint::BlockQueue& blocks = *queue();
     running = true;
     // A previous writer has cleared `running` as its last step under the lock,
     // so joining it here doesn't wait for anything it still needs.
-    if (writerStarted) {
+    if (blocks.writerToJoin) {
         pthread_join(writerThread, nullptr);
-        writerStarted = false;
+        blocks.writerToJoin = false;
     }
     if (pthread_create(&writerThread, nullptr, threadEntrance, this) == 0) {
-        writerStarted = true;
+        blocks.writerToJoin = true;
     } else {
         // No writer: stay idle, so that the next logData tries again.
         running = false;

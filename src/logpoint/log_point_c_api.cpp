@@ -1,10 +1,12 @@
 // Flat interface for C callers: each function does nothing (or returns null)
 // for a null logger.
+#include <new>
+
 #include "jov_log_point.h"
 
 extern "C" {
 
-LogPoint* logpoint_init(void) { return new LogPoint(); }
+LogPoint* logpoint_init(void) { return new (std::nothrow) LogPoint(); }
 
 void logpoint_set_filename(LogPoint* logger, const char* name) {
     if (logger != nullptr) logger->setFile(name);

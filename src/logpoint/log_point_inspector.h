@@ -7,9 +7,11 @@
 #include <utils/Vector.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 
 struct LogPointInspector {
     // A writer has been started and hasn't stopped.
@@ -21,14 +23,30 @@ struct LogPointInspector {
     // Blocks queued and not yet completely written.
     static size_t queuedBlocks(LogPoint& logger) {
         jov::ScopedLock lock(&logger.queueLock);
-        return logger.buffers->size();
+        return logger.buffers != nullptr ? logger.buffers->size() : 0;
     }
 
     // The writer thread not yet joined; false when there is none.
     static bool writerThread(LogPoint& logger, pthread_t* thread) {
         jov::ScopedLock lock(&logger.queueLock);
-        if (logger.writerStarted) *thread = logger.writerThread;
-        return logger.writerStarted;
+        const jov::logpoint::BlockQueue* blocks = logger.queue();
+        const bool started = blocks != nullptr && blocks->writerToJoin;
+        if (started) *thread = logger.writerThread;
+        return started;
+    }
+
+    // Byte offset of each field from the start of `logger`, in declaration order.
+    struct FieldOffsets {
+        size_t filename, buffers, running, sampleRate, channels, writerThread, queueLock, queueCond;
+    };
+    static FieldOffsets fieldOffsets(const LogPoint& logger) JOV_NO_THREAD_SAFETY_ANALYSIS {
+        const auto at = [&logger](const void* field) {
+            return static_cast<size_t>(reinterpret_cast<uintptr_t>(field) -
+                                       reinterpret_cast<uintptr_t>(&logger));
+        };
+        return {at(&logger.filename),   at(&logger.buffers),  at(&logger.running),
+                at(&logger.sampleRate), at(&logger.channels), at(&logger.writerThread),
+                at(&logger.queueLock),  at(&logger.queueCond)};
     }
 
     static unsigned int sampleRate(LogPoint& logger) {

@@ -13,6 +13,7 @@
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 #include "logpoint/logpoint_texts.h"
 #include "logpoint/wave_header.h"
 
@@ -25,6 +26,20 @@ constexpr long kRetryPauseNs = 100L * 1000 * 1000;
 constexpr long kNsPerSecond = 1000L * 1000 * 1000;
 
 }  // namespace
+
+namespace jov {
+namespace logpoint {
+
+// The writer thread's own bookkeeping, touched by no other thread.
+struct WriterState {
+    // Bytes of the first queued block already in the file.
+    uint32_t firstWritten = 0;
+    // The last write attempt fell short.
+    bool writeFailing = false;
+};
+
+}  // namespace logpoint
+}  // namespace jov
 
 void* LogPoint::threadEntrance(void* logger) {
     static_cast<LogPoint*>(logger)->threadLoop();
@@ -52,8 +67,7 @@ void LogPoint::threadLoop() {
         return;
     }
     setvbuf(file, nullptr, _IONBF, 0);
-    firstWritten = 0;
-    writeFailing = false;
+    jov::logpoint::WriterState state;
 
     if (wave) writeWaveHeader(file);
     if (fseek(file, 0, SEEK_END) != 0) {
@@ -68,7 +82,7 @@ void LogPoint::threadLoop() {
             if (buffers->isEmpty() && running) pthread_cond_wait(&queueCond, &queueLock);
             stopping = !running;
         }
-        const bool drained = drainQueue(file, name);
+        const bool drained = drainQueue(file, name, state);
         // After a stop request one more drain has been made: every block
         // queued before the stop is written, unless writes fail.
         if (stopping) break;
@@ -83,7 +97,7 @@ void LogPoint::threadLoop() {
     // `running` was cleared by the stop request; the destructor joins this thread.
 }
 
-bool LogPoint::drainQueue(FILE* file, const char* name) {
+bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state) {
     for (;;) {
         Buffer* first;
         {
@@ -94,24 +108,24 @@ bool LogPoint::drainQueue(FILE* file, const char* name) {
 
         // Only the writer removes blocks, so `first` stays valid while the
         // file is written without the lock.
-        const size_t remaining = first->length - firstWritten;
+        const size_t remaining = first->length - state.firstWritten;
         if (remaining > 0) {
-            const size_t written = fwrite(first->data + firstWritten, 1, remaining, file);
+            const size_t written = fwrite(first->data + state.firstWritten, 1, remaining, file);
             if (written < remaining) {
                 const int error = errno;
-                firstWritten += static_cast<uint32_t>(written);
+                state.firstWritten += static_cast<uint32_t>(written);
                 clearerr(file);
                 // One message per run of failures; the retries stay silent.
-                if (!writeFailing) {
+                if (!state.writeFailing) {
                     JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kWriteFailed, name,
                              strerror(error));
                 }
-                writeFailing = true;
+                state.writeFailing = true;
                 return false;
             }
         }
-        writeFailing = false;
-        firstWritten = 0;
+        state.writeFailing = false;
+        state.firstWritten = 0;
 
         {
             jov::ScopedLock lock(&queueLock);
