@@ -7,6 +7,13 @@
 // until it fails to open the file. While it runs, the file name and the header
 // values are fixed: the setters log a refusal and change nothing.
 //
+// After a failed open (logged once for each name) the logger starts no writer
+// and drops the blocks logged, until a setter is called: the blocks queued
+// before the failure stay queued, the next logData starts a writer again, and
+// the setter logs how many blocks were dropped meanwhile. The queue holds at
+// most 768000 bytes (4 s of 48 kHz stereo 16-bit audio); a block that doesn't
+// fit is dropped, and a run of such drops is logged once.
+//
 // Calling order: make the logger, name the file, give the header values for a
 // WAV file, log blocks, close. A logger must not be destroyed while another
 // thread still calls it. Failures are logged under the tag "AudioLogPoint".
@@ -78,7 +85,8 @@ public:
     // A WAV header is written when both are non-zero. Refused while running.
     void setWaveHeaderInfo(unsigned int sampleRate, unsigned int channels);
 
-    // Queues a copy of `length` bytes and starts the writer if it isn't running.
+    // Queues a copy of `length` bytes and starts the writer if it isn't running
+    // (see above for when the block is dropped instead).
     // Never waits for file output. A block that can't be allocated is dropped.
     void logData(const void* data, unsigned int length);
 
@@ -101,10 +109,13 @@ private:
 
     // What `buffers` points at, null when it couldn't be allocated.
     JOV_INTERNAL jov::logpoint::BlockQueue* queue() JOV_REQUIRES(queueLock);
+    // A setter changed a value: writers held after a failed open may start
+    // again. Returns the blocks dropped while they were held.
+    JOV_INTERNAL uint32_t settingAcceptedLocked() JOV_REQUIRES(queueLock);
     // With `running` clear and a queue: joins the previous writer and starts a new one.
     JOV_INTERNAL void startWriterLocked() JOV_REQUIRES(queueLock);
-    // setFile's composition of the name.
-    JOV_INTERNAL void composeFileNameLocked(const char* name) JOV_REQUIRES(queueLock);
+    // A naming call was accepted: `name`, composed, becomes filename.
+    JOV_INTERNAL uint32_t adoptNameLocked(const char* name) JOV_REQUIRES(queueLock);
     // Writes queued blocks until the queue is empty (true) or a write falls short (false).
     JOV_INTERNAL bool drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state)
         JOV_EXCLUDES(queueLock);

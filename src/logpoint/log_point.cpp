@@ -47,6 +47,7 @@ LogPoint::~LogPoint() {
     jov::logpoint::BlockQueue* blocks;
     bool joinWriter = false;
     pthread_t writer;
+    uint32_t dropped = 0;
     {
         jov::ScopedLock lock(&queueLock);
         blocks = queue();
@@ -61,8 +62,10 @@ LogPoint::~LogPoint() {
             blocks->writerToJoin = false;
         }
         if (joinWriter) writer = writerThread;
+        if (blocks != nullptr) dropped = blocks->droppedWhileHeld();
     }
     if (joinWriter) pthread_join(writer, nullptr);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 
     if (blocks != nullptr) {
         for (size_t i = 0; i < blocks->size(); ++i) freeBuffer((*blocks)[i]);
@@ -77,17 +80,25 @@ jov::logpoint::BlockQueue* LogPoint::queue() {
     return static_cast<jov::logpoint::BlockQueue*>(buffers);
 }
 
+uint32_t LogPoint::settingAcceptedLocked() {
+    jov::logpoint::BlockQueue* blocks = queue();
+    return blocks != nullptr ? blocks->resume() : 0;
+}
+
 void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newChannels) {
     bool refused;
+    uint32_t dropped = 0;
     {
         jov::ScopedLock lock(&queueLock);
         refused = running;
         if (!refused) {
             sampleRate = newSampleRate;
             channels = newChannels;
+            dropped = settingAcceptedLocked();
         }
     }
     if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetHeaderRunning);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 }
 
 void LogPoint::logData(const void* data, unsigned int length) {
@@ -101,27 +112,29 @@ void LogPoint::logData(const void* data, unsigned int length) {
     if (length > 0) memcpy(buffer->data, data, length);
     buffer->length = length;
 
-    bool queued = false;
+    jov::logpoint::BlockQueue::Offer offer = jov::logpoint::BlockQueue::Offer::kDropped;
     {
         jov::ScopedLock lock(&queueLock);
         jov::logpoint::BlockQueue* blocks = queue();
-        if (blocks != nullptr) {
-            const size_t queuedBefore = blocks->size();
-            blocks->push(buffer);
-            // push reports no failure; a queue that didn't grow couldn't allocate.
-            queued = blocks->size() > queuedBefore;
+        if (blocks != nullptr) offer = blocks->offer(buffer);
+        if (offer == jov::logpoint::BlockQueue::Offer::kQueued) {
             pthread_cond_signal(&queueCond);
             // Testing and starting under the lock keeps concurrent callers from
             // starting two writers.
             if (!running) startWriterLocked();
         }
     }
-    if (!queued) freeBuffer(buffer);
+    if (offer == jov::logpoint::BlockQueue::Offer::kQueued) return;
+    freeBuffer(buffer);
+    if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfFullRun) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kQueueFull, jov::logpoint::queuedBytesLimit());
+    }
 }
 
 void LogPoint::run() {
     jov::ScopedLock lock(&queueLock);
-    if (!running && queue() != nullptr) startWriterLocked();
+    const jov::logpoint::BlockQueue* blocks = queue();
+    if (!running && blocks != nullptr && !blocks->writersHeld()) startWriterLocked();
 }
 
 void LogPoint::startWriterLocked() {

@@ -26,6 +26,13 @@ struct LogPointInspector {
         return logger.buffers != nullptr ? logger.buffers->size() : 0;
     }
 
+    // Bytes of the blocks queued.
+    static size_t queuedBytes(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        const jov::logpoint::BlockQueue* blocks = logger.queue();
+        return blocks != nullptr ? blocks->bytes() : 0;
+    }
+
     // The writer thread not yet joined; false when there is none.
     static bool writerThread(LogPoint& logger, pthread_t* thread) {
         jov::ScopedLock lock(&logger.queueLock);

@@ -12,6 +12,7 @@
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 #include "logpoint/log_point_clock.h"
 #include "logpoint/logpoint_texts.h"
 
@@ -29,9 +30,9 @@ void appendBounded(char* dst, const char* text, size_t limit) {
     dst[n] = '\0';
 }
 
-}  // namespace
-
-void LogPoint::setDefaultPath() JOV_NO_THREAD_SAFETY_ANALYSIS {
+// Writes the default directory and "/" into `out`, making the directory when
+// it is missing.
+void composeDefaultPath(char* out) {
     const std::string dir = jov::builtinPath(jov::BuiltinPath::kDebugDir);
     DIR* existing = opendir(dir.c_str());
     if (existing != nullptr) {
@@ -39,34 +40,56 @@ void LogPoint::setDefaultPath() JOV_NO_THREAD_SAFETY_ANALYSIS {
     } else if (mkdir(dir.c_str(), kDefaultDirMode) != 0) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kMkdirFailed, dir.c_str(), strerror(errno));
     }
-    appendBounded(filename, dir.c_str(), kMaxNameLength);
-    const size_t used = strlen(filename);
-    if (used < kMaxNameLength) appendBounded(filename + used, "/", 1);
+    appendBounded(out, dir.c_str(), kMaxNameLength);
+    const size_t used = strlen(out);
+    if (used < kMaxNameLength) appendBounded(out + used, "/", 1);
 }
 
-void LogPoint::composeFileNameLocked(const char* name) {
+// Writes `name` into `out`, placed in the default directory unless it is
+// absolute, and cut to kMaxNameLength characters.
+void composeName(char* out, const char* name) {
     if (name[0] == '/') {
-        appendBounded(filename, name, kMaxNameLength);
+        appendBounded(out, name, kMaxNameLength);
     } else {
-        setDefaultPath();
-        const size_t used = strlen(filename);
-        appendBounded(filename + used, name, kMaxNameLength - used);
+        composeDefaultPath(out);
+        const size_t used = strlen(out);
+        appendBounded(out + used, name, kMaxNameLength - used);
     }
-    filename[kMaxNameLength] = '\0';
+    out[kMaxNameLength] = '\0';
+}
+
+}  // namespace
+
+void LogPoint::setDefaultPath() JOV_NO_THREAD_SAFETY_ANALYSIS { composeDefaultPath(filename); }
+
+uint32_t LogPoint::adoptNameLocked(const char* name) {
+    if (strcmp(name, filename) != 0) {
+        jov::logpoint::BlockQueue* blocks = queue();
+        if (blocks != nullptr) blocks->nameChanged();
+        memcpy(filename, name, strlen(name) + 1);
+    }
+    return settingAcceptedLocked();
 }
 
 void LogPoint::setFile(const char* name) {
     bool refused;
+    uint32_t dropped = 0;
     {
         jov::ScopedLock lock(&queueLock);
         refused = running;
-        if (!refused) composeFileNameLocked(name);
+        if (!refused) {
+            char composed[sizeof(filename)];
+            composeName(composed, name);
+            dropped = adoptNameLocked(composed);
+        }
     }
     if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileRunning);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 }
 
 void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
     bool refused;
+    uint32_t dropped = 0;
     {
         jov::ScopedLock lock(&queueLock);
         refused = running;
@@ -79,8 +102,11 @@ void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
             char name[kMaxNameLength + 1];
             snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
-            composeFileNameLocked(name);
+            char composed[sizeof(filename)];
+            composeName(composed, name);
+            dropped = adoptNameLocked(composed);
         }
     }
     if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampRunning);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 }

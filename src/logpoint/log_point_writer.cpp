@@ -60,8 +60,15 @@ void LogPoint::threadLoop() {
 
     FILE* file = fopen(name, "w+");
     if (file == nullptr) {
-        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kOpenFailed, name, strerror(errno));
-        // The queued blocks stay queued for the next writer.
+        const int error = errno;
+        bool report;
+        {
+            jov::ScopedLock lock(&queueLock);
+            report = queue()->openFailed();
+        }
+        if (report)
+            JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kOpenFailed, name, strerror(error));
+        // The queued blocks stay queued until a setter lets a writer try again.
         jov::ScopedLock lock(&queueLock);
         running = false;
         return;
@@ -129,7 +136,7 @@ bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterSta
 
         {
             jov::ScopedLock lock(&queueLock);
-            buffers->removeItemsAt(0, 1);
+            queue()->removeWritten(1, first->length);
         }
         delete[] first->data;
         delete first;

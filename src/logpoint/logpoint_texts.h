@@ -26,6 +26,10 @@ constexpr char kHeaderSeekStartFailed[] =
     "error finding beginning of file in writeWaveHeader() (%s)";
 // %s: the error.
 constexpr char kHeaderWriteFailed[] = "error writing wave header (%s)";
+// %u: the blocks logged, and dropped, since the file couldn't be opened.
+constexpr char kDroppedWhileUnopened[] = "Blocks dropped while the file couldn't be opened: %u";
+// %zu: the queue's bound in bytes.
+constexpr char kQueueFull[] = "Queue full (%zu bytes): dropping new blocks";
 
 }  // namespace logpoint
 }  // namespace jov

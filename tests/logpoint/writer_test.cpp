@@ -145,24 +145,25 @@ TEST_F(WriterTest, FailedOpenLeavesTheBlocksQueuedForTheNextNamedWriter) {
         ASSERT_TRUE(waitFor([&] { return !LogPointInspector::isRunning(logger); }));
         EXPECT_EQ(countLogged(kTag, message, ANDROID_LOG_ERROR), 1);
 
-        // Every logData while idle starts a writer, which fails again.
+        // Idle after a failed open, the logger starts no writer for the next
+        // block and drops it.
         logger.logData(blocks[1].data(), static_cast<unsigned>(blocks[1].size()));
-        ASSERT_TRUE(waitFor([&] { return countLogged(kTag, message) == 2; }));
-        ASSERT_TRUE(waitFor([&] { return !LogPointInspector::isRunning(logger); }));
-        EXPECT_EQ(LogPointInspector::queuedBlocks(logger), 2u);
+        EXPECT_FALSE(LogPointInspector::isRunning(logger));
+        EXPECT_EQ(LogPointInspector::queuedBlocks(logger), 1u);
 
-        // Idle again: the name can be changed.
+        // The name can be changed; the next block starts a writer.
         logger.setFile(path.c_str());
         EXPECT_EQ(std::string(getFilename(&logger)), path);
         for (size_t i = 2; i < blocks.size(); ++i) {
             logger.logData(blocks[i].data(), static_cast<unsigned>(blocks[i].size()));
         }
     }
-    std::string expected;
-    for (const std::string& b : blocks) expected += b;
+    std::string expected = blocks[0];
+    for (size_t i = 2; i < blocks.size(); ++i) expected += blocks[i];
     EXPECT_EQ(readFile(path), expected);
-    EXPECT_EQ(countLogged(kTag, message), 2);
-    EXPECT_EQ(loggedTexts(kTag).size(), 2u);
+    EXPECT_EQ(
+        loggedTexts(kTag),
+        (std::vector<std::string>{message, "Blocks dropped while the file couldn't be opened: 1"}));
 }
 
 TEST_F(WriterTest, LoggerDestroyedIdleAfterAFailedOpenFreesItsQueue) {
