@@ -71,22 +71,25 @@ public:
     void init();
 
     // Names the default directory, followed by "/"; creates the directory
-    // (mode 0755) when it is missing.
+    // (mode 0755) when it is missing. Refused while running.
     void setDefaultPath();
 
     // Absolute names are taken as they are, others are placed in the default
-    // directory; either way cut to 254 characters. Refused while running.
+    // directory; either way cut to 254 characters. Refused while running, and
+    // for a null name.
     void setFile(const char* name);
 
     // setFile with prefix, local month, day, hour, minute, second (two digits
-    // each, no year) and suffix. Refused while running.
+    // each, no year) and suffix. Refused while running, and for a null prefix
+    // or suffix.
     void setFileWithTimestamp(const char* prefix, const char* suffix);
 
     // A WAV header is written when both are non-zero. Refused while running.
     void setWaveHeaderInfo(unsigned int sampleRate, unsigned int channels);
 
     // Queues a copy of `length` bytes and starts the writer if it isn't running
-    // (see above for when the block is dropped instead).
+    // (see above for when the block is dropped instead). Null data is refused
+    // unless `length` is 0.
     // Never waits for file output. A block that can't be allocated is dropped.
     void logData(const void* data, unsigned int length);
 

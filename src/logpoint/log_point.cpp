@@ -102,6 +102,10 @@ void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newCha
 }
 
 void LogPoint::logData(const void* data, unsigned int length) {
+    if (data == nullptr && length > 0) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kLogDataNoData, length);
+        return;
+    }
     Buffer* buffer = new (std::nothrow) Buffer;
     if (buffer == nullptr) return;
     buffer->data = new (std::nothrow) uint8_t[length];

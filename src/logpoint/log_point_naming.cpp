@@ -60,7 +60,21 @@ void composeName(char* out, const char* name) {
 
 }  // namespace
 
-void LogPoint::setDefaultPath() JOV_NO_THREAD_SAFETY_ANALYSIS { composeDefaultPath(filename); }
+void LogPoint::setDefaultPath() {
+    bool refused;
+    uint32_t dropped = 0;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) {
+            char composed[sizeof(filename)];
+            composeDefaultPath(composed);
+            dropped = adoptNameLocked(composed);
+        }
+    }
+    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetDefaultPathRunning);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
+}
 
 uint32_t LogPoint::adoptNameLocked(const char* name) {
     if (strcmp(name, filename) != 0) {
@@ -72,6 +86,10 @@ uint32_t LogPoint::adoptNameLocked(const char* name) {
 }
 
 void LogPoint::setFile(const char* name) {
+    if (name == nullptr) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileNoName);
+        return;
+    }
     bool refused;
     uint32_t dropped = 0;
     {
@@ -88,6 +106,10 @@ void LogPoint::setFile(const char* name) {
 }
 
 void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
+    if (prefix == nullptr || suffix == nullptr) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampNoPart);
+        return;
+    }
     bool refused;
     uint32_t dropped = 0;
     {

@@ -58,7 +58,8 @@ void LogPoint::threadLoop() {
         wave = sampleRate != 0 && channels != 0;
     }
 
-    FILE* file = fopen(name, "w+");
+    // Close-on-exec: a program the audio process starts gets no copy of it.
+    FILE* file = fopen(name, "w+e");
     if (file == nullptr) {
         const int error = errno;
         bool report;

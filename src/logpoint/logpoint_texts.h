@@ -11,6 +11,11 @@ constexpr char kTag[] = "AudioLogPoint";
 constexpr char kSetFileRunning[] = "setFile() failed: logger already running";
 constexpr char kSetTimestampRunning[] = "setFileWithTimestamp() failed: logger already running";
 constexpr char kSetHeaderRunning[] = "setWaveHeaderInfo() failed: logger already running";
+constexpr char kSetDefaultPathRunning[] = "setDefaultPath() failed: logger already running";
+constexpr char kSetFileNoName[] = "setFile() failed: no name";
+constexpr char kSetTimestampNoPart[] = "setFileWithTimestamp() failed: no prefix or suffix";
+// %u: the length given.
+constexpr char kLogDataNoData[] = "logData() failed: no data for %u bytes";
 // %s, %s: the directory, the error.
 constexpr char kMkdirFailed[] = "Couldn't create %s (%s)";
 // %s, %s: the file name, the error.

@@ -1,5 +1,6 @@
 // The writer thread: file contents, order, a failed open, closing with blocks
 // queued, and a caller that never waits for file output.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +102,36 @@ TEST_F(WriterTest, CallerMemoryIsCopiedAtOnce) {
         block.assign(block.size(), 'x');
     }
     EXPECT_EQ(readFile(path), original);
+}
+
+// The descriptor open on `path` in this process; -1 when there is none.
+int descriptorOpenOn(const std::string& path) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
+    int found = -1;
+    while (struct dirent* entry = readdir(fds)) {
+        char target[PATH_MAX];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n > 0 && std::string(target, n) == path) found = atoi(entry->d_name);
+    }
+    closedir(fds);
+    return found;
+}
+
+TEST_F(WriterTest, TheFileIsOpenedCloseOnExec) {
+    const std::string path = file("cloexec.raw");
+    const std::string block = patternBytes(10, 2);
+    LogPoint logger;
+    logger.setFile(path.c_str());
+    logger.logData(block.data(), static_cast<unsigned>(block.size()));
+    // The writer keeps the file open until the logger is closed.
+    ASSERT_TRUE(waitFor([&] { return readFile(path) == block; }));
+    const int fd = descriptorOpenOn(path);
+    ASSERT_GE(fd, 0);
+    const int flags = fcntl(fd, F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_TRUE(flags & FD_CLOEXEC);
 }
 
 TEST_F(WriterTest, AnExistingFileIsTruncated) {
