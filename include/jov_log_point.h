@@ -17,6 +17,19 @@
 // Calling order: make the logger, name the file, give the header values for a
 // WAV file, log blocks, close. A logger must not be destroyed while another
 // thread still calls it. Failures are logged under the tag "AudioLogPoint".
+//
+// Threads and blocking. Each logger has one lock. The writer holds it only to
+// read and remove queue entries and to test whether to wait, never while it
+// writes; the naming calls hold it while they check or create the default
+// directory. File output happens only on the writer thread, and in
+// writeWaveHeader when a caller calls it; the naming calls touch the file
+// system only for the default directory. Only logData is meant for the audio
+// (real-time) path: it never waits for file output, it may wait for the lock
+// as long as another thread holds it as above, and it costs two allocations
+// (malloc), one copy and a short critical section; the call that starts a
+// writer also creates a thread. Everything else belongs to set-up and
+// tear-down. Logging goes to the platform log; on the audio path logData logs
+// only a run of drops from a full queue (once) and null data.
 #ifndef JOV_LOG_POINT_H
 #define JOV_LOG_POINT_H
 
@@ -45,7 +58,8 @@ class LogPoint;
 
 extern "C" {
 // The logger's file name, valid as long as the logger lives and changed by the
-// next naming call; null for a null logger. An unnamed logger has "".
+// next naming call; null for a null logger. An unnamed logger has "". Takes no
+// lock, allocates nothing.
 JOV_EXPORT const char* getFilename(LogPoint* logger);
 }
 
@@ -57,21 +71,28 @@ public:
         uint32_t length;  // bytes
     };
 
-    // Makes the empty queue and runs init().
+    // Makes the empty queue and runs init(). Allocates; doesn't block.
     LogPoint();
     // Stops the writer (it writes what is queued, finalises the header and
-    // closes the file) and frees whatever is still queued.
+    // closes the file) and frees whatever is still queued. Blocks: joins the
+    // writer, so it waits for all of that file output, however long a write
+    // takes (a full pipe: until it is read).
     virtual ~LogPoint();
 
     LogPoint(const LogPoint&) = delete;
     LogPoint& operator=(const LogPoint&) = delete;
 
     // Initialisation step of a new logger: empty queue, idle, no header values,
-    // no name. Run once, by the constructor.
+    // no name. Run once, by the constructor. Neither blocks nor allocates.
     void init();
 
     // Names the default directory, followed by "/"; creates the directory
     // (mode 0755) when it is missing. Refused while running.
+    //
+    // The naming calls take the lock and, holding it, check or create the
+    // default directory (file-system calls, relative names only for setFile);
+    // they allocate (the directory's path). The timestamp reads the local
+    // time zone, which may read its file once.
     void setDefaultPath();
 
     // Absolute names are taken as they are, others are placed in the default
@@ -85,22 +106,28 @@ public:
     void setFileWithTimestamp(const char* prefix, const char* suffix);
 
     // A WAV header is written when both are non-zero. Refused while running.
+    // Takes the lock; doesn't allocate.
     void setWaveHeaderInfo(unsigned int sampleRate, unsigned int channels);
 
     // Queues a copy of `length` bytes and starts the writer if it isn't running
     // (see above for when the block is dropped instead). Null data is refused
-    // unless `length` is 0.
-    // Never waits for file output. A block that can't be allocated is dropped.
+    // unless `length` is 0. A block that can't be allocated is dropped.
+    // Never waits for file output: the audio path's call (see above). It
+    // allocates the block (two mallocs) and takes the lock briefly; the call
+    // that starts a writer creates its thread and joins the writer that last
+    // failed to open, which has already ended.
     void logData(const void* data, unsigned int length);
 
-    // Starts a writer thread unless one is running.
+    // Starts a writer thread unless one is running or the last one failed to
+    // open the file. Takes the lock; creates a thread (and joins an ended one).
     void run();
 
     // Writes the 44-byte WAV header at the start of `file`, with the sizes
-    // taken from the file's current length.
+    // taken from the file's current length. File output: the writer's call;
+    // takes the lock briefly to read the header values.
     void writeWaveHeader(FILE* file);
 
-    // The writer's body.
+    // The writer's body: all the file output, on the writer thread.
     void threadLoop();
 
     // Start routine of the writer thread: runs threadLoop on `logger`, returns null.
@@ -156,10 +183,12 @@ extern "C" {
 #endif
 
 // Flat interface for C callers. Given a null logger, each does nothing
-// (getFilename above returns null).
+// (getFilename above returns null). Each blocks and allocates as the method it
+// calls; logpoint_log_data is the audio path's call.
 
 // A new idle logger, unnamed: name it before logging. Null when it can't be
 // allocated; a logger whose queue can't be allocated drops every block.
+// Allocates; doesn't block.
 JOV_EXPORT LogPoint* logpoint_init(void);
 JOV_EXPORT void logpoint_set_filename(LogPoint* logger, const char* name);
 JOV_EXPORT void logpoint_set_file_with_timestamp(LogPoint* logger, const char* prefix,
@@ -167,7 +196,8 @@ JOV_EXPORT void logpoint_set_file_with_timestamp(LogPoint* logger, const char* p
 JOV_EXPORT void logpoint_set_wave_header_info(LogPoint* logger, unsigned int sampleRate,
                                               unsigned int channels);
 JOV_EXPORT void logpoint_log_data(LogPoint* logger, const void* data, unsigned int length);
-// Destroys the logger through its virtual destructor.
+// Destroys the logger through its virtual destructor: blocks until the writer
+// has written what is queued.
 JOV_EXPORT void logpoint_close(LogPoint* logger);
 
 #ifdef __cplusplus
