@@ -158,7 +158,8 @@ private:
 
     // At most 254 characters and a terminator.
     char filename[255] JOV_GUARDED_BY(queueLock);
-    // Blocks not yet written, oldest first.
+    // Blocks not yet written, oldest first; the writer removes the ones it has
+    // written at the end of each pass over the queue.
     android::Vector<Buffer*>* buffers JOV_PT_GUARDED_BY(queueLock);
     // A writer was started and hasn't stopped.
     bool running JOV_GUARDED_BY(queueLock);

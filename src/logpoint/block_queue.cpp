@@ -1,6 +1,9 @@
 #include "logpoint/block_queue.h"
 
+#include <string.h>
+
 #include <atomic>
+#include <new>
 
 #include "common/jov_log.h"
 #include "logpoint/logpoint_texts.h"
@@ -15,6 +18,24 @@ size_t queuedBytesLimit() { return gQueuedBytesLimit.load(std::memory_order_rela
 
 void setQueuedBytesLimitForTest(size_t limit) {
     gQueuedBytesLimit.store(limit == 0 ? kMaxQueuedBytes : limit, std::memory_order_relaxed);
+}
+
+LogPoint::Buffer* makeBlock(const void* data, unsigned int length) {
+    LogPoint::Buffer* block = new (std::nothrow) LogPoint::Buffer;
+    if (block == nullptr) return nullptr;
+    block->data = new (std::nothrow) uint8_t[length];
+    if (block->data == nullptr) {
+        delete block;
+        return nullptr;
+    }
+    if (length > 0) memcpy(block->data, data, length);
+    block->length = length;
+    return block;
+}
+
+void freeBlock(LogPoint::Buffer* block) {
+    delete[] block->data;
+    delete block;
 }
 
 void reportDroppedWhileHeld(uint32_t dropped) {

@@ -24,6 +24,11 @@ size_t queuedBytesLimit();
 // Test seam: replaces the bound for every logger; 0 restores kMaxQueuedBytes.
 void setQueuedBytesLimitForTest(size_t limit);
 
+// A block holding a copy of `length` bytes at `data`; null when it can't be
+// allocated.
+LogPoint::Buffer* makeBlock(const void* data, unsigned int length);
+void freeBlock(LogPoint::Buffer* block);
+
 // Logs the count resume() or droppedWhileHeld() gave, unless it is 0.
 void reportDroppedWhileHeld(uint32_t dropped);
 

@@ -1,24 +1,12 @@
 // The logger's life cycle and its callers' side: queueing blocks and starting
 // the writer.
-#include <string.h>
 #include <time.h>
-
-#include <new>
 
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
 #include "logpoint/logpoint_texts.h"
-
-namespace {
-
-void freeBuffer(LogPoint::Buffer* buffer) {
-    delete[] buffer->data;
-    delete buffer;
-}
-
-}  // namespace
 
 LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) { init(); }
 
@@ -68,7 +56,7 @@ LogPoint::~LogPoint() {
     jov::logpoint::reportDroppedWhileHeld(dropped);
 
     if (blocks != nullptr) {
-        for (size_t i = 0; i < blocks->size(); ++i) freeBuffer((*blocks)[i]);
+        for (size_t i = 0; i < blocks->size(); ++i) jov::logpoint::freeBlock((*blocks)[i]);
         blocks->clear();
         delete blocks;
     }
@@ -106,15 +94,8 @@ void LogPoint::logData(const void* data, unsigned int length) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kLogDataNoData, length);
         return;
     }
-    Buffer* buffer = new (std::nothrow) Buffer;
+    Buffer* buffer = jov::logpoint::makeBlock(data, length);
     if (buffer == nullptr) return;
-    buffer->data = new (std::nothrow) uint8_t[length];
-    if (buffer->data == nullptr) {
-        delete buffer;
-        return;
-    }
-    if (length > 0) memcpy(buffer->data, data, length);
-    buffer->length = length;
 
     jov::logpoint::BlockQueue::Offer offer = jov::logpoint::BlockQueue::Offer::kDropped;
     {
@@ -129,7 +110,7 @@ void LogPoint::logData(const void* data, unsigned int length) {
         }
     }
     if (offer == jov::logpoint::BlockQueue::Offer::kQueued) return;
-    freeBuffer(buffer);
+    jov::logpoint::freeBlock(buffer);
     if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfFullRun) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kQueueFull, jov::logpoint::queuedBytesLimit());
     }

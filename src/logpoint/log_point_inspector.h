@@ -20,7 +20,8 @@ struct LogPointInspector {
         return logger.running;
     }
 
-    // Blocks queued and not yet completely written.
+    // Blocks queued and not yet removed: those the writer has written in its
+    // current pass leave together when the pass ends.
     static size_t queuedBlocks(LogPoint& logger) {
         jov::ScopedLock lock(&logger.queueLock);
         return logger.buffers != nullptr ? logger.buffers->size() : 0;
@@ -40,6 +41,22 @@ struct LogPointInspector {
         const bool started = blocks != nullptr && blocks->writerToJoin;
         if (started) *thread = logger.writerThread;
         return started;
+    }
+
+    // Benchmark seam: queues a copy of `length` bytes as logData does, but
+    // starts no writer; run() starts it. False when the block was dropped.
+    static bool queueWithoutWriter(LogPoint& logger, const void* data, unsigned int length) {
+        LogPoint::Buffer* block = jov::logpoint::makeBlock(data, length);
+        if (block == nullptr) return false;
+        bool queued = false;
+        {
+            jov::ScopedLock lock(&logger.queueLock);
+            jov::logpoint::BlockQueue* blocks = logger.queue();
+            queued = blocks != nullptr &&
+                     blocks->offer(block) == jov::logpoint::BlockQueue::Offer::kQueued;
+        }
+        if (!queued) jov::logpoint::freeBlock(block);
+        return queued;
     }
 
     // Byte offset of each field from the start of `logger`, in declaration order.

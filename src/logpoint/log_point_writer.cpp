@@ -16,6 +16,7 @@
 #include "logpoint/block_queue.h"
 #include "logpoint/logpoint_texts.h"
 #include "logpoint/wave_header.h"
+#include "logpoint/writer_state.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ constexpr long kRetryPauseNs = 100L * 1000 * 1000;
 constexpr long kNsPerSecond = 1000L * 1000 * 1000;
 
 }  // namespace
-
-namespace jov {
-namespace logpoint {
-
-// The writer thread's own bookkeeping, touched by no other thread.
-struct WriterState {
-    // Bytes of the first queued block already in the file.
-    uint32_t firstWritten = 0;
-    // The last write attempt fell short.
-    bool writeFailing = false;
-};
-
-}  // namespace logpoint
-}  // namespace jov
 
 void* LogPoint::threadEntrance(void* logger) {
     static_cast<LogPoint*>(logger)->threadLoop();
@@ -105,42 +92,40 @@ void LogPoint::threadLoop() {
     // `running` was cleared by the stop request; the destructor joins this thread.
 }
 
+// A pass takes the blocks queued when it starts: their pointers are copied
+// under the lock, the blocks written without it, and the written ones removed
+// from the queue together. Draining a backlog thus moves the queue's array of
+// pointers once per pass rather than once per block, and the lock is held for
+// a copy of pointers, never for a write.
 bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state) {
     for (;;) {
-        Buffer* first;
+        size_t queued;
         {
             jov::ScopedLock lock(&queueLock);
-            first = buffers->isEmpty() ? nullptr : (*buffers)[0];
+            queued = buffers->size();
         }
-        if (first == nullptr) return true;
+        if (queued == 0) return true;
 
-        // Only the writer removes blocks, so `first` stays valid while the
-        // file is written without the lock.
-        const size_t remaining = first->length - state.firstWritten;
-        if (remaining > 0) {
-            const size_t written = fwrite(first->data + state.firstWritten, 1, remaining, file);
-            if (written < remaining) {
-                const int error = errno;
-                state.firstWritten += static_cast<uint32_t>(written);
-                clearerr(file);
-                // One message per run of failures; the retries stay silent.
-                if (!state.writeFailing) {
-                    JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kWriteFailed, name,
-                             strerror(error));
-                }
-                state.writeFailing = true;
-                return false;
-            }
-        }
-        state.writeFailing = false;
-        state.firstWritten = 0;
-
+        // Only the writer removes blocks: the first `queued` stay where they
+        // are, and valid, until the pass removes them.
+        size_t count;
+        Buffer** pass = state.passSlots(queued, &count);
         {
             jov::ScopedLock lock(&queueLock);
-            queue()->removeWritten(1, first->length);
+            memcpy(pass, buffers->array(), count * sizeof(Buffer*));
         }
-        delete[] first->data;
-        delete first;
+        size_t written = 0;
+        size_t bytes = 0;
+        while (written < count && state.writeRest(file, *pass[written], name)) {
+            bytes += pass[written]->length;
+            ++written;
+        }
+        {
+            jov::ScopedLock lock(&queueLock);
+            queue()->removeWritten(written, bytes);
+        }
+        for (size_t i = 0; i < written; ++i) jov::logpoint::freeBlock(pass[i]);
+        if (written < count) return false;
     }
 }
 
