@@ -144,8 +144,9 @@ private:
     JOV_INTERNAL uint32_t settingAcceptedLocked() JOV_REQUIRES(queueLock);
     // With `running` clear and a queue: joins the previous writer and starts a new one.
     JOV_INTERNAL void startWriterLocked() JOV_REQUIRES(queueLock);
-    // A naming call was accepted: `name`, composed, becomes filename.
-    JOV_INTERNAL uint32_t adoptNameLocked(const char* name) JOV_REQUIRES(queueLock);
+    // Unless running (then logs `refusal`): `name`, composed as setFile does,
+    // becomes filename.
+    JOV_INTERNAL void applyName(const char* name, const char* refusal) JOV_EXCLUDES(queueLock);
     // Writes queued blocks until the queue is empty (true) or a write falls short (false).
     JOV_INTERNAL bool drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state)
         JOV_EXCLUDES(queueLock);

@@ -60,36 +60,7 @@ void composeName(char* out, const char* name) {
 
 }  // namespace
 
-void LogPoint::setDefaultPath() {
-    bool refused;
-    uint32_t dropped = 0;
-    {
-        jov::ScopedLock lock(&queueLock);
-        refused = running;
-        if (!refused) {
-            char composed[sizeof(filename)];
-            composeDefaultPath(composed);
-            dropped = adoptNameLocked(composed);
-        }
-    }
-    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetDefaultPathRunning);
-    jov::logpoint::reportDroppedWhileHeld(dropped);
-}
-
-uint32_t LogPoint::adoptNameLocked(const char* name) {
-    if (strcmp(name, filename) != 0) {
-        jov::logpoint::BlockQueue* blocks = queue();
-        if (blocks != nullptr) blocks->nameChanged();
-        memcpy(filename, name, strlen(name) + 1);
-    }
-    return settingAcceptedLocked();
-}
-
-void LogPoint::setFile(const char* name) {
-    if (name == nullptr) {
-        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileNoName);
-        return;
-    }
+void LogPoint::applyName(const char* name, const char* refusal) {
     bool refused;
     uint32_t dropped = 0;
     {
@@ -98,11 +69,27 @@ void LogPoint::setFile(const char* name) {
         if (!refused) {
             char composed[sizeof(filename)];
             composeName(composed, name);
-            dropped = adoptNameLocked(composed);
+            if (strcmp(composed, filename) != 0) {
+                jov::logpoint::BlockQueue* blocks = queue();
+                if (blocks != nullptr) blocks->nameChanged();
+                memcpy(filename, composed, strlen(composed) + 1);
+            }
+            dropped = settingAcceptedLocked();
         }
     }
-    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileRunning);
+    if (refused) JOV_LOGE(jov::logpoint::kTag, "%s", refusal);
     jov::logpoint::reportDroppedWhileHeld(dropped);
+}
+
+// The default path is what an empty relative name composes to.
+void LogPoint::setDefaultPath() { applyName("", jov::logpoint::kSetDefaultPathRunning); }
+
+void LogPoint::setFile(const char* name) {
+    if (name == nullptr) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileNoName);
+        return;
+    }
+    applyName(name, jov::logpoint::kSetFileRunning);
 }
 
 void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
@@ -111,24 +98,22 @@ void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
         return;
     }
     bool refused;
-    uint32_t dropped = 0;
     {
         jov::ScopedLock lock(&queueLock);
         refused = running;
-        if (!refused) {
-            const time_t now = jov::logPointNow();
-            struct tm local;
-            memset(&local, 0, sizeof(local));
-            tzset();
-            localtime_r(&now, &local);
-            char name[kMaxNameLength + 1];
-            snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
-            char composed[sizeof(filename)];
-            composeName(composed, name);
-            dropped = adoptNameLocked(composed);
-        }
     }
-    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampRunning);
-    jov::logpoint::reportDroppedWhileHeld(dropped);
+    if (refused) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampRunning);
+        return;
+    }
+    const time_t now = jov::logPointNow();
+    struct tm local;
+    memset(&local, 0, sizeof(local));
+    tzset();
+    localtime_r(&now, &local);
+    char name[kMaxNameLength + 1];
+    snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
+             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
+    // A writer started meanwhile makes setFile refuse, with its own message.
+    setFile(name);
 }

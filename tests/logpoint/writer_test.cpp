@@ -17,51 +17,11 @@
 
 #include "logpoint/log_point_fixture.h"
 #include "logpoint/log_point_inspector.h"
+#include "logpoint/pipe_reader.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
 namespace {
-
-// Reads a named pipe on a thread of its own, from start() until every writer
-// has closed it.
-class PipeReader {
-public:
-    explicit PipeReader(std::string path) : mPath(std::move(path)) {}
-    ~PipeReader() {
-        if (mHold >= 0) close(mHold);
-        if (mThread.joinable()) mThread.join();
-    }
-    // Opens the read end before the logger writes (the logger opens its file
-    // read-write, which doesn't wait for a reader: bytes written to a FIFO
-    // nobody has open are lost), and holds a write end of its own so that the
-    // reader sees the end of the data only when finish() lets go of it.
-    void start() {
-        const int fd = open(mPath.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        mHold = open(mPath.c_str(), O_WRONLY);
-        ASSERT_GE(mHold, 0);
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        mThread = std::thread([this, fd] {
-            char chunk[4096];
-            ssize_t n;
-            while ((n = read(fd, chunk, sizeof(chunk))) > 0) mData.append(chunk, n);
-            close(fd);
-        });
-    }
-    // Everything read; call after the writers have closed.
-    const std::string& finish() {
-        close(mHold);
-        mHold = -1;
-        mThread.join();
-        return mData;
-    }
-
-private:
-    std::string mPath;
-    int mHold = -1;
-    std::thread mThread;
-    std::string mData;
-};
 
 class WriterTest : public LogPointTest {};
 
