@@ -2,6 +2,8 @@
 // the writer.
 #include <time.h>
 
+#include <new>
+
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
