@@ -24,14 +24,11 @@
 
 #include "jov_export.h"
 #include "jov_rate_convert.h"
+#include "jov_thread_annotations.h"
 
 #ifdef __cplusplus
 
 #include <utils/Vector.h>
-
-// Members used only inside the library stay out of the shared object's
-// interface even though the class itself is exported.
-#define JOV_AUDIO_FIFO_INTERNAL __attribute__((visibility("hidden")))
 
 class JOV_EXPORT AudioFifo {
 public:
@@ -90,11 +87,12 @@ public:
     // condition again and, if still unmet, waits with a new deadline.
     void signalThreads();
 
-    // Steps of the operations above.
+    // Steps of the operations above. Those that touch the FIFO's state run
+    // with `lock` held, as the operations above hold it.
 
     // Allocates the history buffer when absent and (re)starts the converter.
     // Logs and leaves the converter unset when the allocation fails.
-    void srcInit();
+    void srcInit() JOV_REQUIRES(lock);
     // Folds interleaved stereo in place: count becomes count / 2 (an odd last
     // sample is ignored), sample i = L / 2 + R / 2.
     void stereo2mono(short* samples, unsigned int& count);
@@ -104,51 +102,57 @@ public:
     // Convert count samples to the output rate into the scratch buffer; on
     // return samples points at the converted samples and count is their number
     // (0 when the samples had to be dropped).
-    void downsample(short*& samples, unsigned int& count);
-    void upsample(short*& samples, unsigned int& count);
+    void downsample(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
+    void upsample(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
     // count * (outputRate / inputRate + 1), integer division; 0 while the input
     // rate is 0.
-    unsigned int getInputScratchSampleSize(unsigned int count) const;
+    unsigned int getInputScratchSampleSize(unsigned int count) const JOV_REQUIRES(lock);
     // The push body; the caller holds `lock`.
-    void pushInternal(short* samples, unsigned int count);
+    void pushInternal(short* samples, unsigned int count) JOV_REQUIRES(lock);
     // Sets the deadline of the next wait (now + one second) and returns it.
-    struct timespec* getWaitAbortTime();
+    struct timespec* getWaitAbortTime() JOV_REQUIRES(lock);
 
 private:
     friend class AudioFifoTestPeer;
 
-    JOV_AUDIO_FIFO_INTERNAL unsigned int sizeLocked() const;
-    JOV_AUDIO_FIFO_INTERNAL unsigned int readLocked(short* out, unsigned int count);
-    JOV_AUDIO_FIFO_INTERNAL void raiseHighWaterMarkLocked(unsigned int count);
+    JOV_INTERNAL unsigned int sizeLocked() const JOV_REQUIRES(lock);
+    JOV_INTERNAL unsigned int readLocked(short* out, unsigned int count) JOV_REQUIRES(lock);
+    JOV_INTERNAL void raiseHighWaterMarkLocked(unsigned int count) JOV_REQUIRES(lock);
+    // Wait while the FIFO holds more than the high-water mark, or less than
+    // `count`; false when a wait timed out.
+    JOV_INTERNAL bool awaitSpaceLocked() JOV_REQUIRES(lock);
+    JOV_INTERNAL bool awaitSamplesLocked(unsigned int count) JOV_REQUIRES(lock);
     // One timed wait on `cond`; true when woken, false on time-out or error.
-    JOV_AUDIO_FIFO_INTERNAL bool waitLocked(pthread_cond_t* cond);
-    JOV_AUDIO_FIFO_INTERNAL void clearLocked();
-    JOV_AUDIO_FIFO_INTERNAL void changeFormat(unsigned int& rate, unsigned int& channels,
-                                              unsigned int newRate, unsigned int newChannels);
-    JOV_AUDIO_FIFO_INTERNAL void convertRate(short*& samples, unsigned int& count);
-    JOV_AUDIO_FIFO_INTERNAL bool reserveScratch(unsigned long long samples);
+    JOV_INTERNAL bool waitLocked(pthread_cond_t* cond) JOV_REQUIRES(lock);
+    JOV_INTERNAL void clearLocked() JOV_REQUIRES(lock);
+    // `rate` and `channels` are one side's fields.
+    JOV_INTERNAL void changeFormatLocked(unsigned int& rate, unsigned int& channels,
+                                         unsigned int newRate, unsigned int newChannels)
+        JOV_REQUIRES(lock);
+    JOV_INTERNAL void convertRate(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
+    JOV_INTERNAL bool reserveScratch(unsigned long long samples) JOV_REQUIRES(lock);
 
-    unsigned int inputRate;
-    unsigned int inputChannels;
-    unsigned int outputRate;
-    unsigned int outputChannels;
-    unsigned int scratchCapacity;  // samples, as last allocated
-    unsigned int highWaterMark;    // largest count ever waited for; only grows
-    short* srcBuffer;              // converter work buffer, or null
-    short* scratchBuffer;          // converter output, or null
-    rate_convert_state srcState;
-    rate_convert_config srcConfig;
-    rate_convert_io srcIo;
-    struct timespec waitAbortTime;
-    pthread_mutex_t lock;
+    unsigned int inputRate JOV_GUARDED_BY(lock);
+    unsigned int inputChannels JOV_GUARDED_BY(lock);
+    unsigned int outputRate JOV_GUARDED_BY(lock);
+    unsigned int outputChannels JOV_GUARDED_BY(lock);
+    unsigned int scratchCapacity JOV_GUARDED_BY(lock);  // samples, as last allocated
+    unsigned int highWaterMark JOV_GUARDED_BY(lock);    // largest count waited for; only grows
+    short* srcBuffer JOV_GUARDED_BY(lock);              // converter work buffer, or null
+    short* scratchBuffer JOV_GUARDED_BY(lock);          // converter output, or null
+    rate_convert_state srcState JOV_GUARDED_BY(lock);
+    rate_convert_config srcConfig JOV_GUARDED_BY(lock);
+    rate_convert_io srcIo JOV_GUARDED_BY(lock);
+    struct timespec waitAbortTime JOV_GUARDED_BY(lock);
+    jov_mutex_t lock;
     pthread_cond_t spaceCond;  // room may have appeared
     pthread_cond_t dataCond;   // samples may have arrived
     // Oldest chunk first. Each chunk holds one push's stored samples newest
     // first, so a read takes from its end and no queued sample ever moves.
-    android::Vector<android::Vector<short>*> chunks;
+    android::Vector<android::Vector<short>*> chunks JOV_GUARDED_BY(lock);
     // A push at the current, unsupported rate pair was refused and logged;
     // cleared when the formats change, so each refused pair is logged once.
-    bool unsupportedRatioLogged;
+    bool unsupportedRatioLogged JOV_GUARDED_BY(lock);
 };
 
 extern "C" {

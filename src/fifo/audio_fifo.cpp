@@ -8,7 +8,8 @@
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
-#include "fifo/fifo_log.h"
+#include "common/scoped_lock.h"
+#include "fifo/fifo_texts.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -51,23 +52,22 @@ AudioFifo::~AudioFifo() {
 }
 
 void AudioFifo::setInputFormat(unsigned int rate, unsigned int channels) {
-    changeFormat(inputRate, inputChannels, rate, channels);
+    jov::ScopedLock held(&lock);
+    changeFormatLocked(inputRate, inputChannels, rate, channels);
 }
 
 void AudioFifo::setOutputFormat(unsigned int rate, unsigned int channels) {
-    changeFormat(outputRate, outputChannels, rate, channels);
+    jov::ScopedLock held(&lock);
+    changeFormatLocked(outputRate, outputChannels, rate, channels);
 }
 
-void AudioFifo::changeFormat(unsigned int& rate, unsigned int& channels, unsigned int newRate,
-                             unsigned int newChannels) {
-    pthread_mutex_lock(&lock);
-    if (rate != newRate || channels != newChannels) {
-        rate = newRate;
-        channels = newChannels;
-        clearLocked();
-        srcInit();
-    }
-    pthread_mutex_unlock(&lock);
+void AudioFifo::changeFormatLocked(unsigned int& rate, unsigned int& channels, unsigned int newRate,
+                                   unsigned int newChannels) {
+    if (rate == newRate && channels == newChannels) return;
+    rate = newRate;
+    channels = newChannels;
+    clearLocked();
+    srcInit();
 }
 
 void AudioFifo::pushInternal(short* samples, unsigned int count) {
@@ -97,9 +97,8 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
 
 void AudioFifo::push(short* samples, unsigned int count) {
     if (samples == nullptr) return;
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     pushInternal(samples, count);
-    pthread_mutex_unlock(&lock);
 }
 
 void AudioFifo::push(char* samples, unsigned int count) { push(asSamples(samples), count); }
@@ -108,17 +107,14 @@ void AudioFifo::push(void* samples, unsigned int count) { push(asSamples(samples
 
 void AudioFifo::blockingPush(short* samples, unsigned int count) {
     if (samples == nullptr) return;
-    pthread_mutex_lock(&lock);
-    while (sizeLocked() > highWaterMark) {
-        if (!waitLocked(&spaceCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingPushTimedOut,
-                     static_cast<int>(count));
+    {
+        jov::ScopedLock held(&lock);
+        if (awaitSpaceLocked()) {
+            pushInternal(samples, count);
             return;
         }
     }
-    pushInternal(samples, count);
-    pthread_mutex_unlock(&lock);
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingPushTimedOut, static_cast<int>(count));
 }
 
 void AudioFifo::blockingPush(char* samples, unsigned int count) {
@@ -137,10 +133,8 @@ unsigned int AudioFifo::sizeLocked() const {
 }
 
 unsigned int AudioFifo::size() {
-    pthread_mutex_lock(&lock);
-    const unsigned int n = sizeLocked();
-    pthread_mutex_unlock(&lock);
-    return n;
+    jov::ScopedLock held(&lock);
+    return sizeLocked();
 }
 
 unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
@@ -171,10 +165,8 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
 }
 
 unsigned int AudioFifo::read(short* out, unsigned int count) {
-    pthread_mutex_lock(&lock);
-    const unsigned int n = readLocked(out, count);
-    pthread_mutex_unlock(&lock);
-    return n;
+    jov::ScopedLock held(&lock);
+    return readLocked(out, count);
 }
 
 unsigned int AudioFifo::read(char* out, unsigned int count) { return read(asSamples(out), count); }
@@ -182,18 +174,13 @@ unsigned int AudioFifo::read(char* out, unsigned int count) { return read(asSamp
 unsigned int AudioFifo::read(void* out, unsigned int count) { return read(asSamples(out), count); }
 
 unsigned int AudioFifo::blockingRead(short* out, unsigned int count) {
-    pthread_mutex_lock(&lock);
-    raiseHighWaterMarkLocked(count);
-    while (sizeLocked() < count) {
-        if (!waitLocked(&dataCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingReadTimedOut);
-            return 0;
-        }
+    {
+        jov::ScopedLock held(&lock);
+        raiseHighWaterMarkLocked(count);
+        if (awaitSamplesLocked(count)) return readLocked(out, count);
     }
-    const unsigned int n = readLocked(out, count);
-    pthread_mutex_unlock(&lock);
-    return n;
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingReadTimedOut);
+    return 0;
 }
 
 unsigned int AudioFifo::blockingRead(char* out, unsigned int count) {
@@ -205,16 +192,12 @@ unsigned int AudioFifo::blockingRead(void* out, unsigned int count) {
 }
 
 void AudioFifo::waitForSamples(unsigned int count) {
-    pthread_mutex_lock(&lock);
-    raiseHighWaterMarkLocked(count);
-    while (sizeLocked() < count) {
-        if (!waitLocked(&dataCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kWaitForSamplesTimedOut);
-            return;
-        }
+    {
+        jov::ScopedLock held(&lock);
+        raiseHighWaterMarkLocked(count);
+        if (awaitSamplesLocked(count)) return;
     }
-    pthread_mutex_unlock(&lock);
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kWaitForSamplesTimedOut);
 }
 
 void AudioFifo::raiseHighWaterMarkLocked(unsigned int count) {
@@ -234,6 +217,20 @@ struct timespec* AudioFifo::getWaitAbortTime() {
     return &waitAbortTime;
 }
 
+bool AudioFifo::awaitSpaceLocked() {
+    while (sizeLocked() > highWaterMark) {
+        if (!waitLocked(&spaceCond)) return false;
+    }
+    return true;
+}
+
+bool AudioFifo::awaitSamplesLocked(unsigned int count) {
+    while (sizeLocked() < count) {
+        if (!waitLocked(&dataCond)) return false;
+    }
+    return true;
+}
+
 bool AudioFifo::waitLocked(pthread_cond_t* cond) {
     // The wait keeps its own copy of the deadline: while it sleeps, with the
     // lock released, another waiter may renew waitAbortTime.
@@ -251,14 +248,12 @@ void AudioFifo::clearLocked() {
 }
 
 void AudioFifo::clear() {
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     clearLocked();
-    pthread_mutex_unlock(&lock);
 }
 
 void AudioFifo::signalThreads() {
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     pthread_cond_signal(&spaceCond);
     pthread_cond_signal(&dataCond);
-    pthread_mutex_unlock(&lock);
 }

@@ -11,7 +11,7 @@
 
 #include "common/jov_log.h"
 #include "fifo/conversion_bounds.h"
-#include "fifo/fifo_log.h"
+#include "fifo/fifo_texts.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -21,7 +21,7 @@ void AudioFifo::srcInit() {
     if (srcBuffer == nullptr) {
         srcBuffer = jov::allocSamples(jov::fifoconv::kWorkBufferSamples);
         if (srcBuffer == nullptr) {
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kHistoryAllocFailed);
+            JOV_LOGE(jov::fifo::kTag, jov::fifo::kHistoryAllocFailed);
             return;
         }
     }
@@ -71,7 +71,7 @@ bool AudioFifo::reserveScratch(unsigned long long samples) {
     jov::freeSamples(scratchBuffer);
     scratchBuffer = samples <= UINT32_MAX ? jov::allocSamples(samples) : nullptr;
     if (scratchBuffer == nullptr) {
-        JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kScratchAllocFailed);
+        JOV_LOGE(jov::fifo::kTag, jov::fifo::kScratchAllocFailed);
         return false;
     }
     scratchCapacity = static_cast<unsigned int>(samples);
@@ -84,7 +84,7 @@ bool AudioFifo::reserveScratch(unsigned long long samples) {
 void AudioFifo::convertRate(short*& samples, unsigned int& count) {
     if (!jov::fifoconv::ratioSupported(inputRate, outputRate)) {
         if (!unsupportedRatioLogged) {
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kUnsupportedRatio, inputRate, outputRate);
+            JOV_LOGE(jov::fifo::kTag, jov::fifo::kUnsupportedRatio, inputRate, outputRate);
             unsupportedRatioLogged = true;
         }
         count = 0;

@@ -66,7 +66,7 @@ TEST(AudioFifoQueue, NullPointersChangeNothing) {
     fifo.push(static_cast<char*>(nullptr), 4);
     fifo.push(static_cast<void*>(nullptr), 4);
     fifo.blockingPush(static_cast<short*>(nullptr), 4);
-    fifo.pushInternal(nullptr, 4);
+    AudioFifoTestPeer::pushInternal(fifo, nullptr, 4);
     EXPECT_EQ(fifo.size(), 2u);
     EXPECT_EQ(fifo.read(static_cast<short*>(nullptr), 2), 0u);
     EXPECT_EQ(drain(fifo), (Samples{9, 8}));
@@ -202,20 +202,21 @@ TEST(AudioFifoQueue, FormatChangeSetsTheConverterUpEvenAtEqualRates) {
 
 TEST(AudioFifoQueue, ScratchSizeFollowsTheRateRatio) {
     AudioFifo fifo;
-    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 320u);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 160), 320u);
     fifo.setOutputFormat(48000, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 160u * 7);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 160), 160u * 7);
     fifo.setInputFormat(44100, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(441), 441u * 2);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 441), 441u * 2);
     fifo.setInputFormat(0, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(10), 0u);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 10), 0u);
 }
 
 TEST(AudioFifoQueue, WaitDeadlineIsOneSecondAhead) {
     AudioFifo fifo;
     timeval before;
     gettimeofday(&before, nullptr);
-    const timespec* deadline = fifo.getWaitAbortTime();
+    const timespec stored = AudioFifoTestPeer::newWaitDeadline(fifo);
+    const timespec* deadline = &stored;
     timeval after;
     gettimeofday(&after, nullptr);
     const double d = deadline->tv_sec + deadline->tv_nsec / 1e9;

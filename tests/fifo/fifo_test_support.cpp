@@ -1,44 +1,52 @@
 #include "fifo/fifo_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
-namespace {
-
-class LockedFifo {
-public:
-    explicit LockedFifo(pthread_mutex_t* lock) : mLock(lock) { pthread_mutex_lock(mLock); }
-    ~LockedFifo() { pthread_mutex_unlock(mLock); }
-
-private:
-    pthread_mutex_t* mLock;
-};
-
-}  // namespace
+#include "common/scoped_lock.h"
 
 unsigned int AudioFifoTestPeer::highWaterMark(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.highWaterMark;
 }
 
 unsigned int AudioFifoTestPeer::scratchCapacity(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.scratchCapacity;
 }
 
 bool AudioFifoTestPeer::hasSrcBuffer(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.srcBuffer != nullptr;
 }
 
 bool AudioFifoTestPeer::hasScratchBuffer(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.scratchBuffer != nullptr;
 }
 
 timespec AudioFifoTestPeer::waitDeadline(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.waitAbortTime;
+}
+
+timespec AudioFifoTestPeer::newWaitDeadline(AudioFifo& fifo) {
+    jov::ScopedLock held(&fifo.lock);
+    const timespec* deadline = fifo.getWaitAbortTime();
+    EXPECT_EQ(deadline, &fifo.waitAbortTime);
+    return *deadline;
+}
+
+unsigned int AudioFifoTestPeer::inputScratchSampleSize(AudioFifo& fifo, unsigned int count) {
+    jov::ScopedLock held(&fifo.lock);
+    return fifo.getInputScratchSampleSize(count);
+}
+
+void AudioFifoTestPeer::pushInternal(AudioFifo& fifo, short* samples, unsigned int count) {
+    jov::ScopedLock held(&fifo.lock);
+    fifo.pushInternal(samples, count);
 }
 
 namespace fifotest {

@@ -18,6 +18,11 @@ public:
     // The deadline of the wait in progress (or of the last one); zero before
     // the first wait.
     static timespec waitDeadline(AudioFifo& fifo);
+    // The exported steps, called under the lock as the FIFO calls them.
+    // newWaitDeadline checks that getWaitAbortTime returns the stored deadline.
+    static timespec newWaitDeadline(AudioFifo& fifo);
+    static unsigned int inputScratchSampleSize(AudioFifo& fifo, unsigned int count);
+    static void pushInternal(AudioFifo& fifo, short* samples, unsigned int count);
 };
 
 namespace fifotest {
