@@ -109,7 +109,9 @@ public:
     unsigned int getInputScratchSampleSize(unsigned int count) const JOV_REQUIRES(lock);
     // The push body; the caller holds `lock`.
     void pushInternal(short* samples, unsigned int count) JOV_REQUIRES(lock);
-    // Sets the deadline of the next wait (now + one second) and returns it.
+    // Sets the deadline of the next wait, one second from now on the monotonic
+    // clock (CLOCK_MONOTONIC, the clock the waits use), and returns a pointer
+    // to it.
     struct timespec* getWaitAbortTime() JOV_REQUIRES(lock);
 
 private:

@@ -1,7 +1,7 @@
 // AudioFifo: lifecycle, formats, the queue and the blocking waits. The format
 // conversion steps are in audio_fifo_conversion.cpp.
 #include <string.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 #include <new>
@@ -40,8 +40,14 @@ AudioFifo::AudioFifo()
     memset(&srcIo, 0, sizeof(srcIo));
     memset(&waitAbortTime, 0, sizeof(waitAbortTime));
     pthread_mutex_init(&lock, nullptr);
-    pthread_cond_init(&spaceCond, nullptr);
-    pthread_cond_init(&dataCond, nullptr);
+    // Deadlines are on the monotonic clock, so that a step of the wall clock
+    // can neither stretch nor cut a wait.
+    pthread_condattr_t monotonic;
+    pthread_condattr_init(&monotonic);
+    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
+    pthread_cond_init(&spaceCond, &monotonic);
+    pthread_cond_init(&dataCond, &monotonic);
+    pthread_condattr_destroy(&monotonic);
 }
 
 AudioFifo::~AudioFifo() {
@@ -208,9 +214,10 @@ void AudioFifo::raiseHighWaterMarkLocked(unsigned int count) {
 }
 
 struct timespec* AudioFifo::getWaitAbortTime() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    const long long ns = static_cast<long long>(now.tv_usec) * 1000 +
+    // Monotonic, as the condition variables wait; in whole microseconds.
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = static_cast<long long>(now.tv_nsec / 1000) * 1000 +
                          static_cast<long long>(jov::pacedMs(kWaitMs)) * 1000000;
     waitAbortTime.tv_sec = now.tv_sec + static_cast<time_t>(ns / kNsPerSec);
     waitAbortTime.tv_nsec = static_cast<long>(ns % kNsPerSec);

@@ -1,7 +1,7 @@
 // Queueing, channel folding and widening, format changes and the pointer
 // overloads, at equal rates (no rate conversion).
 #include <gtest/gtest.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <vector>
 
@@ -211,19 +211,27 @@ TEST(AudioFifoQueue, ScratchSizeFollowsTheRateRatio) {
     EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 10), 0u);
 }
 
-TEST(AudioFifoQueue, WaitDeadlineIsOneSecondAhead) {
+double seconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
+
+double now(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return seconds(t);
+}
+
+// The deadline is one second ahead on the monotonic clock, the clock the
+// condition variables wait on. On a running machine the wall clock is decades
+// ahead of the monotonic one, so a deadline taken from it can't pass.
+TEST(AudioFifoQueue, WaitDeadlineIsOneSecondAheadOnTheMonotonicClock) {
     AudioFifo fifo;
-    timeval before;
-    gettimeofday(&before, nullptr);
-    const timespec stored = AudioFifoTestPeer::newWaitDeadline(fifo);
-    const timespec* deadline = &stored;
-    timeval after;
-    gettimeofday(&after, nullptr);
-    const double d = deadline->tv_sec + deadline->tv_nsec / 1e9;
-    EXPECT_GE(d, before.tv_sec + before.tv_usec / 1e6 + 1.0 - 1e-6);
-    EXPECT_LE(d, after.tv_sec + after.tv_usec / 1e6 + 1.0 + 1e-6);
-    EXPECT_LT(deadline->tv_nsec, 1000000000L);
-    EXPECT_EQ(deadline->tv_nsec % 1000, 0);
+    const double before = now(CLOCK_MONOTONIC);
+    const timespec deadline = AudioFifoTestPeer::newWaitDeadline(fifo);
+    const double after = now(CLOCK_MONOTONIC);
+    EXPECT_GE(seconds(deadline), before + 1.0 - 1e-6);
+    EXPECT_LE(seconds(deadline), after + 1.0 + 1e-6);
+    EXPECT_LT(deadline.tv_nsec, 1000000000L);
+    EXPECT_EQ(deadline.tv_nsec % 1000, 0);
+    EXPECT_TRUE(fifotest::sameTime(deadline, AudioFifoTestPeer::waitDeadline(fifo)));
 }
 
 }  // namespace
