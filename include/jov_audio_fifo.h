@@ -99,10 +99,14 @@ public:
     // Widens in place: the first count / 2 samples become count samples, each
     // doubled. count is rounded down to an even number.
     void mono2stereo(short* samples, unsigned int& count);
-    // Convert count samples to the output rate into the scratch buffer; on
-    // return samples points at the converted samples and count is their number
-    // (0 when the samples had to be dropped).
-    void downsample(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
+    // Convert count samples to the output rate; count becomes the number of
+    // converted samples (0 when the samples had to be dropped). The engine
+    // writes into the scratch buffer, never over input it has yet to read.
+    // downsample copies its result back over `samples`, at most the count it
+    // was given (output beyond that stays pending in the converter, and input
+    // the converter had no room to take is dropped); upsample leaves `samples`
+    // pointing at the scratch buffer and gives the engine room for everything.
+    void downsample(short* samples, unsigned int& count) JOV_REQUIRES(lock);
     void upsample(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
     // count * (outputRate / inputRate + 1), integer division; 0 while the input
     // rate is 0.
@@ -131,7 +135,12 @@ private:
     JOV_INTERNAL void changeFormatLocked(unsigned int& rate, unsigned int& channels,
                                          unsigned int newRate, unsigned int newChannels)
         JOV_REQUIRES(lock);
+    // The rate conversion of a push: into the scratch buffer, with room for
+    // everything the engine yields; samples then points at the scratch buffer.
     JOV_INTERNAL void convertRate(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
+    // As convertRate, but yielding at most `maxOutput` samples.
+    JOV_INTERNAL void convertRateWithin(short*& samples, unsigned int& count,
+                                        unsigned int maxOutput) JOV_REQUIRES(lock);
     JOV_INTERNAL bool reserveScratch(unsigned long long samples) JOV_REQUIRES(lock);
 
     unsigned int inputRate JOV_GUARDED_BY(lock);
@@ -152,9 +161,6 @@ private:
     // Oldest chunk first. Each chunk holds one push's stored samples newest
     // first, so a read takes from its end and no queued sample ever moves.
     android::Vector<android::Vector<short>*> chunks JOV_GUARDED_BY(lock);
-    // A push at the current, unsupported rate pair was refused and logged;
-    // cleared when the formats change, so each refused pair is logged once.
-    bool unsupportedRatioLogged JOV_GUARDED_BY(lock);
 };
 
 extern "C" {

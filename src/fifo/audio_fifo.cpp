@@ -10,6 +10,7 @@
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
 #include "fifo/fifo_texts.h"
+#include "fifo/refusal_log.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -33,8 +34,7 @@ AudioFifo::AudioFifo()
       scratchCapacity(0),
       highWaterMark(0),
       srcBuffer(nullptr),
-      scratchBuffer(nullptr),
-      unsupportedRatioLogged(false) {
+      scratchBuffer(nullptr) {
     memset(&srcState, 0, sizeof(srcState));
     memset(&srcConfig, 0, sizeof(srcConfig));
     memset(&srcIo, 0, sizeof(srcIo));
@@ -51,6 +51,7 @@ AudioFifo::AudioFifo()
 }
 
 AudioFifo::~AudioFifo() {
+    jov::fifo::forgetRefusal(this);
     clearLocked();
     pthread_cond_destroy(&dataCond);
     pthread_cond_destroy(&spaceCond);
@@ -72,6 +73,7 @@ void AudioFifo::changeFormatLocked(unsigned int& rate, unsigned int& channels, u
     if (rate == newRate && channels == newChannels) return;
     rate = newRate;
     channels = newChannels;
+    jov::fifo::forgetRefusal(this);  // a refused pair is logged once per format
     clearLocked();
     srcInit();
 }
@@ -81,11 +83,10 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
     short* p = samples;
     unsigned int n = count;
     if (inputChannels == 2 && outputChannels == 1) stereo2mono(p, n);
-    if (inputRate > outputRate) {
-        downsample(p, n);
-    } else if (outputRate > inputRate) {
-        upsample(p, n);
-    }
+    // Both directions convert into the scratch buffer with room for all the
+    // push yields. downsample, which must hand its result back in the
+    // caller's buffer, is the exported step for callers of their own.
+    if (inputRate != outputRate) convertRate(p, n);
 
     android::Vector<short>* chunk = new (std::nothrow) android::Vector<short>();
     if (chunk != nullptr) {

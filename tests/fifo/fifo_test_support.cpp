@@ -7,6 +7,38 @@
 
 #include "common/scoped_lock.h"
 
+namespace {
+
+template <typename T>
+AudioFifoTestPeer::Field fieldOf(const AudioFifo& fifo, const char* name, const T& field) {
+    const char* base = reinterpret_cast<const char*>(&fifo);
+    const char* at = reinterpret_cast<const char*>(&field);
+    return AudioFifoTestPeer::Field{name, static_cast<size_t>(at - base), sizeof(T)};
+}
+
+}  // namespace
+
+// Only addresses and sizes are taken: no guarded value is read.
+std::vector<AudioFifoTestPeer::Field> AudioFifoTestPeer::fields(const AudioFifo& fifo)
+    JOV_NO_THREAD_SAFETY_ANALYSIS {
+    return {fieldOf(fifo, "inputRate", fifo.inputRate),
+            fieldOf(fifo, "inputChannels", fifo.inputChannels),
+            fieldOf(fifo, "outputRate", fifo.outputRate),
+            fieldOf(fifo, "outputChannels", fifo.outputChannels),
+            fieldOf(fifo, "scratchCapacity", fifo.scratchCapacity),
+            fieldOf(fifo, "highWaterMark", fifo.highWaterMark),
+            fieldOf(fifo, "srcBuffer", fifo.srcBuffer),
+            fieldOf(fifo, "scratchBuffer", fifo.scratchBuffer),
+            fieldOf(fifo, "srcState", fifo.srcState),
+            fieldOf(fifo, "srcConfig", fifo.srcConfig),
+            fieldOf(fifo, "srcIo", fifo.srcIo),
+            fieldOf(fifo, "waitAbortTime", fifo.waitAbortTime),
+            fieldOf(fifo, "lock", fifo.lock),
+            fieldOf(fifo, "spaceCond", fifo.spaceCond),
+            fieldOf(fifo, "dataCond", fifo.dataCond),
+            fieldOf(fifo, "chunks", fifo.chunks)};
+}
+
 unsigned int AudioFifoTestPeer::highWaterMark(AudioFifo& fifo) {
     jov::ScopedLock held(&fifo.lock);
     return fifo.highWaterMark;
@@ -47,6 +79,11 @@ unsigned int AudioFifoTestPeer::inputScratchSampleSize(AudioFifo& fifo, unsigned
 void AudioFifoTestPeer::pushInternal(AudioFifo& fifo, short* samples, unsigned int count) {
     jov::ScopedLock held(&fifo.lock);
     fifo.pushInternal(samples, count);
+}
+
+void AudioFifoTestPeer::downsample(AudioFifo& fifo, short* samples, unsigned int& count) {
+    jov::ScopedLock held(&fifo.lock);
+    fifo.downsample(samples, count);
 }
 
 namespace fifotest {
