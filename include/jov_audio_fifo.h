@@ -14,6 +14,25 @@
 // blocking variants wait on condition variables; a single wait gives up after
 // one second without a wake-up, and the operation then logs and gives up.
 //
+// Blocking, allocation and the real-time path. Each entry below says:
+// - "Locks": takes the FIFO's mutex, so it waits while another thread holds
+//   it. Every holder runs a bounded amount of work and never sleeps with it
+//   held: one push (its rate conversion included, about the cost of
+//   rate_convert on the block), one read, a size or a clear, a format change.
+// - "Waits": may in addition sleep on a condition variable, up to one second
+//   per wait (on the monotonic clock). Each wake-up that finds the condition
+//   unmet starts a new second, so the whole call has no upper bound while
+//   other threads keep waking it.
+// - "Allocates" / "frees": calls the ordinary allocator (which has locks of its
+//   own). Allocation never throws: what can't get memory is dropped, and a
+//   converter buffer that can't be had is logged.
+// For the real-time audio threads: size and signalThreads neither wait nor
+// allocate; read and audiofifo_read neither wait nor allocate but may free or
+// shrink memory;
+// push and audiofifo_push never wait but allocate one chunk per push. Those
+// are the calls for a thread that must not stall. The blocking variants, the
+// format setters, clear, construction and destruction are not.
+//
 // C callers use the audiofifo_* functions, which do nothing (returning 0) when
 // given a null handle.
 #ifndef JOV_AUDIO_FIFO_H
@@ -33,14 +52,20 @@
 class JOV_EXPORT AudioFifo {
 public:
     // An empty FIFO, 8000 Hz mono on both sides. The converter is not set up
-    // until a format changes.
+    // until a format changes. Doesn't lock or allocate.
     AudioFifo();
+    // Frees everything queued and the converter's buffers; no other thread may
+    // use or wait in the FIFO. Briefly takes a process-wide lock of the FIFOs'
+    // refusal log.
     ~AudioFifo();
     AudioFifo(const AudioFifo&) = delete;
     AudioFifo& operator=(const AudioFifo&) = delete;
 
     // Changing either value of a side discards everything queued and sets the
     // converter up again; setting the values already in force changes nothing.
+    // Locks. A change frees the queue and the converter's buffers, allocates
+    // the converter's 7168-byte history buffer and briefly takes the refusal
+    // log's lock.
     void setInputFormat(unsigned int rate, unsigned int channels);
     void setOutputFormat(unsigned int rate, unsigned int channels);
 
@@ -48,56 +73,68 @@ public:
     // With stereo input and mono output the folded samples are written over the
     // caller's buffer. The char* and void* forms take the pointer as 16-bit
     // samples (2-byte aligned); their count is still a count of samples.
+    // Locks; never waits. Allocates the push's chunk (two allocations), now and
+    // then a larger queue array and, when converting, a larger scratch buffer
+    // (or the history buffer again after a clear). A push of a rate pair the
+    // converter can't take briefly takes the refusal log's lock.
     void push(short* samples, unsigned int count);
     void push(char* samples, unsigned int count);
     void push(void* samples, unsigned int count);
 
     // As push, but first waits while more than the high-water mark is queued
     // (until empty while the mark is 0). After one second without a wake-up it
-    // logs and drops the samples.
+    // logs and drops the samples. Locks, waits (for space) and allocates as
+    // push does.
     void blockingPush(short* samples, unsigned int count);
     void blockingPush(char* samples, unsigned int count);
     void blockingPush(void* samples, unsigned int count);
 
-    // Output samples available.
+    // Output samples available. Locks; no waiting, no allocation; walks the
+    // queue, one step per queued chunk.
     unsigned int size();
 
     // Copies up to `count` output samples, oldest first, into `out` (room for
     // `count` samples) and returns the number written. With mono input and
-    // stereo output an odd count returns at most count - 1.
+    // stereo output an odd count returns at most count - 1. Locks; never waits
+    // and never allocates. Frees the chunks it empties; a chunk left with less
+    // than half its room is shrunk by the platform array (a realloc).
     unsigned int read(short* out, unsigned int count);
     unsigned int read(char* out, unsigned int count);
     unsigned int read(void* out, unsigned int count);
 
     // As read once `count` samples are available; 0 (taking nothing) when a
     // wait passes one second without a wake-up. Raises the high-water mark.
+    // Locks and waits (for data); frees as read does.
     unsigned int blockingRead(short* out, unsigned int count);
     unsigned int blockingRead(char* out, unsigned int count);
     unsigned int blockingRead(void* out, unsigned int count);
 
     // Waits until `count` samples are available, or logs and returns after one
-    // second without a wake-up. Raises the high-water mark.
+    // second without a wake-up. Raises the high-water mark. Locks and waits;
+    // no allocation.
     void waitForSamples(unsigned int count);
 
     // Discards everything queued and frees the converter's buffers; the next
-    // push that converts rates sets the converter up afresh.
+    // push that converts rates sets the converter up afresh. Locks and frees.
     void clear();
 
     // Wakes one waiter for space and one waiter for data; each tests its
-    // condition again and, if still unmet, waits with a new deadline.
+    // condition again and, if still unmet, waits with a new deadline. Locks;
+    // no waiting, no allocation.
     void signalThreads();
 
     // Steps of the operations above. Those that touch the FIFO's state run
-    // with `lock` held, as the operations above hold it.
+    // with `lock` held, as the operations above hold it; none of them locks or
+    // waits itself.
 
     // Allocates the history buffer when absent and (re)starts the converter.
     // Logs and leaves the converter unset when the allocation fails.
     void srcInit() JOV_REQUIRES(lock);
     // Folds interleaved stereo in place: count becomes count / 2 (an odd last
-    // sample is ignored), sample i = L / 2 + R / 2.
+    // sample is ignored), sample i = L / 2 + R / 2. Touches only `samples`.
     void stereo2mono(short* samples, unsigned int& count);
     // Widens in place: the first count / 2 samples become count samples, each
-    // doubled. count is rounded down to an even number.
+    // doubled. count is rounded down to an even number. Touches only `samples`.
     void mono2stereo(short* samples, unsigned int& count);
     // Convert count samples to the output rate; count becomes the number of
     // converted samples (0 when the samples had to be dropped). The engine
@@ -106,16 +143,18 @@ public:
     // was given (output beyond that stays pending in the converter, and input
     // the converter had no room to take is dropped); upsample leaves `samples`
     // pointing at the scratch buffer and gives the engine room for everything.
+    // Both may allocate the scratch buffer (and the history buffer after a
+    // clear).
     void downsample(short* samples, unsigned int& count) JOV_REQUIRES(lock);
     void upsample(short*& samples, unsigned int& count) JOV_REQUIRES(lock);
     // count * (outputRate / inputRate + 1), integer division; 0 while the input
     // rate is 0.
     unsigned int getInputScratchSampleSize(unsigned int count) const JOV_REQUIRES(lock);
-    // The push body; the caller holds `lock`.
+    // The push body; the caller holds `lock`. Allocates as push does.
     void pushInternal(short* samples, unsigned int count) JOV_REQUIRES(lock);
     // Sets the deadline of the next wait, one second from now on the monotonic
     // clock (CLOCK_MONOTONIC, the clock the waits use), and returns a pointer
-    // to it.
+    // to it. Reads the clock only.
     struct timespec* getWaitAbortTime() JOV_REQUIRES(lock);
 
 private:
@@ -168,7 +207,12 @@ extern "C" {
 typedef struct AudioFifo AudioFifo;
 #endif  // __cplusplus
 
+// The C functions lock, wait and allocate as the methods they call (see
+// above): push, read, size and clear as their namesakes, blocking_read as
+// blockingRead, the format setters as setInputFormat and setOutputFormat.
+
 // A new FIFO as the constructor makes it, or null when out of memory.
+// Allocates the object; doesn't lock.
 JOV_EXPORT AudioFifo* audiofifo_init(void);
 JOV_EXPORT void audiofifo_set_input_format(AudioFifo* fifo, unsigned int rate,
                                            unsigned int channels);
@@ -182,7 +226,8 @@ JOV_EXPORT unsigned int audiofifo_blocking_read(AudioFifo* fifo, void* buffer, u
 // Output samples available.
 JOV_EXPORT unsigned int audiofifo_size(AudioFifo* fifo);
 JOV_EXPORT void audiofifo_clear(AudioFifo* fifo);
-// Clears and destroys the FIFO; no other thread may use or wait in it.
+// Clears and destroys the FIFO; no other thread may use or wait in it. Locks
+// (to clear) and frees.
 JOV_EXPORT void audiofifo_close(AudioFifo* fifo);
 
 #ifdef __cplusplus
