@@ -11,6 +11,7 @@
 #include "common/scoped_lock.h"
 #include "fifo/fifo_texts.h"
 #include "fifo/refusal_log.h"
+#include "fifo/reversed_copy.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -94,8 +95,7 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
         // end. Sized in one step; a chunk that can't get its room stays empty.
         if (n > 0 && chunk->setCapacity(n) >= 0 &&
             chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
-            short* stored = chunk->editArray();
-            for (unsigned int i = 0; i < n; ++i) stored[i] = p[n - 1 - i];
+            jov::fifo::copyReversed(p, chunk->editArray(), n);
         }
         chunks.push(chunk);
     }
@@ -148,20 +148,23 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
     const bool widen = inputChannels == 1 && outputChannels == 2;
     const unsigned int wanted = out == nullptr ? 0 : (widen ? count / 2 : count);
     unsigned int taken = 0;
-    while (!chunks.isEmpty() && taken < wanted) {
-        android::Vector<short>* chunk = chunks[0];
+    size_t emptied = 0;  // chunks at the front of the queue, destroyed
+    while (emptied < chunks.size() && taken < wanted) {
+        android::Vector<short>* chunk = chunks[emptied];
         const size_t held = chunk->size();
         const size_t take = std::min<size_t>(held, wanted - taken);
-        const short* newestFirst = chunk->array();
-        for (size_t i = 1; i <= take; ++i) out[taken++] = newestFirst[held - i];
+        // The oldest samples are the chunk's last ones.
+        jov::fifo::copyReversed(chunk->array() + (held - take), out + taken, take);
+        taken += static_cast<unsigned int>(take);
         if (take == held) {
             // Emptied, also by the last sample this read takes.
             delete chunk;
-            chunks.removeItemsAt(0, 1);
+            ++emptied;
         } else {
             chunk->removeItemsAt(held - take, take);  // from the end: nothing moves
         }
     }
+    if (emptied > 0) chunks.removeItemsAt(0, emptied);
     unsigned int result = taken;
     if (widen) {
         result = 2 * taken;

@@ -58,6 +58,29 @@ TEST(AudioFifoQueue, EmptyPushesLeaveNoGapInTheStream) {
     EXPECT_EQ(fifo.size(), 0u);
 }
 
+// Pushes and reads of sizes around the copy's block of 8 samples, each read
+// size against each push size: the stream comes out as it went in.
+TEST(AudioFifoQueue, BlockSizesAroundTheCopyUnrollComeOutInOrder) {
+    const unsigned int sizes[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128, 129, 513};
+    for (unsigned int pushSize : sizes) {
+        for (unsigned int readSize : sizes) {
+            AudioFifo fifo;
+            Samples in(3 * pushSize);
+            for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<short>(i * 37 - 1000);
+            for (size_t at = 0; at < in.size(); at += pushSize) {
+                Samples block(in.begin() + at, in.begin() + at + pushSize);
+                fifo.push(block.data(), pushSize);
+            }
+            Samples out;
+            Samples buf(readSize);
+            while (unsigned int got = fifo.read(buf.data(), readSize)) {
+                out.insert(out.end(), buf.begin(), buf.begin() + got);
+            }
+            ASSERT_EQ(out, in) << "pushes of " << pushSize << ", reads of " << readSize;
+        }
+    }
+}
+
 TEST(AudioFifoQueue, NullPointersChangeNothing) {
     AudioFifo fifo;
     Samples a = {9, 8};
