@@ -29,6 +29,7 @@
 
 #include "jov_export.h"
 #include "jov_proximity_callback.h"
+#include "jov_thread_annotations.h"
 
 namespace android {
 class Looper;
@@ -43,8 +44,8 @@ public:
     // Enables the default proximity sensor and starts the listener's thread
     // ("audio_sensors_thread"), reporting to `callback`. Returns 0, also when
     // already enabled, and also when the thread could not be run (then no
-    // reports come); -19 (NO_INIT) when there is no proximity sensor or no
-    // event queue could be made.
+    // reports come); -ENODEV (-19, NO_INIT) when there is no proximity sensor
+    // or no event queue could be made.
     int enableSensor(ProximityCallback* callback, int idleLimit);
 
     // Disables the sensor and asks the thread to end; never waits for it.
@@ -74,9 +75,9 @@ private:
     android::Mutex mLock;  // guards mEnabled, mState, mPrevState
     int mIdleLimit;
     int mIdleCount;  // the listener's thread only
-    bool mEnabled;
-    int mState;
-    int mPrevState;  // mState before the latest event
+    bool mEnabled JOV_GUARDED_BY(mLock);
+    int mState JOV_GUARDED_BY(mLock);
+    int mPrevState JOV_GUARDED_BY(mLock);  // mState before the latest event
     // Set only while enabled without a running thread: the reference that
     // keeps the listener alive until disableSensor() disposes of it.
     android::sp<JshSensorListener> mSelfWithoutThread;

@@ -16,6 +16,7 @@
 
 #include "jov_export.h"
 #include "jov_proximity_callback.h"
+#include "jov_thread_annotations.h"
 
 #ifdef __cplusplus
 #include <atomic>
@@ -66,64 +67,64 @@ public:
     JovSpeakerHelper& operator=(const JovSpeakerHelper&) = delete;
 
     // ProximityCallback: a report of the sensor listener. Takes mLock.
-    void onProximityCallback(int flags) override;
+    void onProximityCallback(int flags) override JOV_EXCLUDES(mLock);
     // The loudspeaker is on (or still on) at this volume step (0..15; larger
     // steps count as 15, negative ones as 0) and use case. Runs detection until
     // it has succeeded, and may start a safety ramp.
-    virtual void speakerOn(int volumeIndex, USECASE_T usecase);
+    virtual void speakerOn(int volumeIndex, USECASE_T usecase) JOV_EXCLUDES(mLock);
     // The loudspeaker went off: cancels a running ramp. Takes mLock.
-    virtual void speakerOff();
+    virtual void speakerOff() JOV_EXCLUDES(mLock);
     // The earpiece went on or off. Takes mLock.
-    virtual void earpiecePing(bool on);
+    virtual void earpiecePing(bool on) JOV_EXCLUDES(mLock);
     // mLock held. Starts a detached ramp thread, superseding any earlier one.
-    virtual void startRamp();
+    virtual void startRamp() JOV_REQUIRES(mLock);
     // mLock held. Ends a running ramp: trim 0 at once, sensor disabled.
-    virtual void cancelRamp();
+    virtual void cancelRamp() JOV_REQUIRES(mLock);
     // mUsecase isn't SAFE and its attenuation at mVolumeIndex is 0 or more.
-    virtual bool exceedsThreshold() const;
+    virtual bool exceedsThreshold() const JOV_REQUIRES(mLock);
     // mLock held. Whether the loudspeaker coming on now needs a ramp; sets
     // mRingtoneRamp for a ramp that follows the first proximity report.
-    virtual bool rampNeeded(USECASE_T usecase);
+    virtual bool rampNeeded(USECASE_T usecase) JOV_REQUIRES(mLock);
 
     // Detection of the gain path; does nothing once it has succeeded. Takes
     // mLock, so that two threads never detect at once.
-    void init();
+    void init() JOV_EXCLUDES(mLock);
 
     // Attenuation of mUsecase at mVolumeIndex: 0 for SAFE, else the table entry
     // (-1: no protection needed). A step outside 0..15 reads the nearest one
     // (a negative step reads step 0).
-    int getCurAttenuation() const;
+    int getCurAttenuation() const JOV_REQUIRES(mLock);
     const int* getVoiceVolTable() const;
     const int* getRingVolTable() const;
     const int* getMusicVolTable() const;
     const char* getConfigName() const;
     USECASE_T getUsecase() const;
     bool hasStereoSpeakers() const;
-    bool checkBottomSpkOnly();
+    bool checkBottomSpkOnly() JOV_EXCLUDES(mLock);
     bool softwareSafetyRequired();
     bool useProxyForRingtone() const;
 
     // mLock held. Writes the combined attenuation (safety trim plus the
     // ringtone filter trim) to the gain path.
-    void applyTrimUnsafe();
+    void applyTrimUnsafe() JOV_REQUIRES(mLock);
     // Each takes mLock. Activating (or deactivating) resets the filter trim to
     // 255; a new trim counts only while the filter is active.
-    void setRingtoneFilterActive(bool active);
-    void setRingtoneFilterTrim(int trim);
+    void setRingtoneFilterActive(bool active) JOV_EXCLUDES(mLock);
+    void setRingtoneFilterTrim(int trim) JOV_EXCLUDES(mLock);
     // Compressed offload playback on or off. Takes mLock.
-    void setOffloadFlag(bool offload);
-    // Linear offload volumes (1.0 is full). 0, or -22 without the offload
-    // volume control. Takes mLock.
-    int updateOffloadVolume(float left, float right);
+    void setOffloadFlag(bool offload) JOV_EXCLUDES(mLock);
+    // Linear offload volumes (1.0 is full). 0, or -EINVAL (-22) without the
+    // offload volume control. Takes mLock.
+    int updateOffloadVolume(float left, float right) JOV_EXCLUDES(mLock);
 
     // mLock held. Enables the proximity sensor through a new listener, or
     // disables it.
-    void setProximitySensor(SENSOR_STATE_T state);
+    void setProximitySensor(SENSOR_STATE_T state) JOV_REQUIRES(mLock);
     // Safety trim of ramp step `step`: 3 dB above the table attenuation at step
     // 0, the table attenuation at step 6, then falling faster down to 0.
-    int getRampVolume(int step) const;
+    int getRampVolume(int step) const JOV_REQUIRES(mLock);
     // The ramp thread's body: one step every 250 ms under mLock.
-    void safetyRamp();
+    void safetyRamp() JOV_EXCLUDES(mLock);
     // Start routine of the ramp thread; arg is the helper. Returns NULL.
     static void* safetyThreadEntrance(void* arg);
     // Scales `count` samples in place by the software gain. No lock: safe on
@@ -131,40 +132,40 @@ public:
     void swRampFrame(short* samples, unsigned int count);
 
 protected:
-    JshSensorListener* mSensorListener;
-    RAMP_TYPE_T mRampType;
-    SENSOR_STATE_T mSensorState;
-    bool mInitialized;
-    USECASE_T mUsecase;
-    int32_t mVolumeIndex;
-    bool mRampActive;
-    int32_t mSafetyTrim;
-    bool mSpeakerOn;
-    bool mEarpieceOn;
-    bool mRingtoneRamp;
-    bool mRingtoneFilterActive;
-    int32_t mRingtoneFilterTrim;
+    JshSensorListener* mSensorListener JOV_GUARDED_BY(mLock);
+    RAMP_TYPE_T mRampType JOV_GUARDED_BY(mLock);
+    SENSOR_STATE_T mSensorState JOV_GUARDED_BY(mLock);
+    bool mInitialized JOV_GUARDED_BY(mLock);
+    USECASE_T mUsecase JOV_GUARDED_BY(mLock);
+    int32_t mVolumeIndex JOV_GUARDED_BY(mLock);
+    bool mRampActive JOV_GUARDED_BY(mLock);
+    int32_t mSafetyTrim JOV_GUARDED_BY(mLock);
+    bool mSpeakerOn JOV_GUARDED_BY(mLock);
+    bool mEarpieceOn JOV_GUARDED_BY(mLock);
+    bool mRingtoneRamp JOV_GUARDED_BY(mLock);
+    bool mRingtoneFilterActive JOV_GUARDED_BY(mLock);
+    int32_t mRingtoneFilterTrim JOV_GUARDED_BY(mLock);
     // Written under mLock, read by swRampFrame without it.
     std::atomic<float> mSwGain;
-    float mOffloadVolumeLeft;
-    float mOffloadVolumeRight;
-    bool mOffloadMode;
-    struct mixer* mMixer;
-    struct mixer_ctl* mVolumeCtl;
-    struct mixer_ctl* mVolumeCtlRight;
-    struct mixer_ctl* mOffloadVolumeCtl;
-    struct mixer_ctl* mModeCtl;
-    struct mixer_ctl* mModeCtlRight;
-    time_t mSpeakerOnTime;
-    time_t mSpeakerOffTime;
-    struct timeval mEarpieceOnTime;
-    struct timeval mEarpieceOffTime;
-    pthread_t mRampThread;
+    float mOffloadVolumeLeft JOV_GUARDED_BY(mLock);
+    float mOffloadVolumeRight JOV_GUARDED_BY(mLock);
+    bool mOffloadMode JOV_GUARDED_BY(mLock);
+    struct mixer* mMixer JOV_GUARDED_BY(mLock);
+    struct mixer_ctl* mVolumeCtl JOV_GUARDED_BY(mLock);
+    struct mixer_ctl* mVolumeCtlRight JOV_GUARDED_BY(mLock);
+    struct mixer_ctl* mOffloadVolumeCtl JOV_GUARDED_BY(mLock);
+    struct mixer_ctl* mModeCtl JOV_GUARDED_BY(mLock);
+    struct mixer_ctl* mModeCtlRight JOV_GUARDED_BY(mLock);
+    time_t mSpeakerOnTime JOV_GUARDED_BY(mLock);
+    time_t mSpeakerOffTime JOV_GUARDED_BY(mLock);
+    struct timeval mEarpieceOnTime JOV_GUARDED_BY(mLock);
+    struct timeval mEarpieceOffTime JOV_GUARDED_BY(mLock);
+    pthread_t mRampThread JOV_GUARDED_BY(mLock);
     // Guards every field above. Lock order: this before the listener's lock.
-    pthread_mutex_t mLock;
+    jov_mutex_t mLock;
 
-    static JovSpeakerHelper* mInstance;
-    static pthread_mutex_t mInstanceLock;
+    static JovSpeakerHelper* mInstance JOV_GUARDED_BY(mInstanceLock);
+    static jov_mutex_t mInstanceLock;
 };
 
 extern "C" {
@@ -181,8 +182,8 @@ JOV_EXPORT extern const char* configName;
 // Applies the software gain to a buffer of `size` bytes of 16-bit samples (an
 // odd last byte is left alone).
 JOV_EXPORT void jsh_sw_ramp_frame(short* samples, uint32_t size);
-// Offload volumes (linear, 1.0 full); the first argument is ignored. 0, or -22
-// without the offload volume control.
+// Offload volumes (linear, 1.0 full); the first argument is ignored. 0, or
+// -EINVAL (-22) without the offload volume control.
 JOV_EXPORT int jsh_set_offload_volume(int ignored, float left, float right);
 JOV_EXPORT void jsh_set_offload_playback_flag(void);
 JOV_EXPORT void jsh_clear_offload_playback_flag(void);

@@ -1,9 +1,28 @@
 // JovSpeakerHelper: the instance, its construction and destruction, the
 // attenuation tables and the simple getters.
+//
+// Methods by file:
+//   jov_speaker_helper.cpp  getInstance, constructor, destructor,
+//                           getCurAttenuation, exceedsThreshold, the table
+//                           getters, getConfigName, getUsecase,
+//                           hasStereoSpeakers, checkBottomSpkOnly,
+//                           softwareSafetyRequired, useProxyForRingtone
+//   amp_detection.cpp       init (detection of the gain path)
+//   gain_apply.cpp          applyTrimUnsafe, setRingtoneFilterActive,
+//                           setRingtoneFilterTrim, setOffloadFlag,
+//                           updateOffloadVolume, swRampFrame
+//   safety_ramp.cpp         earpiecePing, speakerOn, speakerOff, rampNeeded,
+//                           startRamp, cancelRamp, getRampVolume,
+//                           safetyThreadEntrance, safetyRamp,
+//                           onProximityCallback
+//   proximity_switch.cpp    setProximitySensor
+//   speaker_c_api.cpp       the flat jsh_* and JovSpeakerHelper_* functions,
+//                           ucstrings, configName
 #include "jov_speaker_helper.h"
 
 #include <tinyalsa/asoundlib.h>
 
+#include "common/scoped_lock.h"
 #include "speaker/ramp_threads.h"
 
 namespace {
@@ -30,14 +49,12 @@ int tableIndex(int step) {
 }  // namespace
 
 JovSpeakerHelper* JovSpeakerHelper::mInstance = nullptr;
-pthread_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
+jov_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
 
 JovSpeakerHelper* JovSpeakerHelper::getInstance() {
-    pthread_mutex_lock(&mInstanceLock);
+    jov::ScopedLock lock(&mInstanceLock);
     if (mInstance == nullptr) mInstance = new JovSpeakerHelper();
-    JovSpeakerHelper* instance = mInstance;
-    pthread_mutex_unlock(&mInstanceLock);
-    return instance;
+    return mInstance;
 }
 
 JovSpeakerHelper::JovSpeakerHelper()
@@ -76,11 +93,12 @@ JovSpeakerHelper::JovSpeakerHelper()
 JovSpeakerHelper::~JovSpeakerHelper() {
     // The ramp threads are detached and lock this object at every step, so
     // they are told to end and waited for before the object goes away.
-    pthread_mutex_lock(&mLock);
-    if (mRampActive) JovSpeakerHelper::cancelRamp();
-    mRampThread = pthread_t();
-    setProximitySensor(SENSOR_DISABLED);
-    pthread_mutex_unlock(&mLock);
+    {
+        jov::ScopedLock lock(&mLock);
+        if (mRampActive) JovSpeakerHelper::cancelRamp();
+        mRampThread = pthread_t();
+        setProximitySensor(SENSOR_DISABLED);
+    }
     jov::speaker::waitForRampThreads(this);
 
     if (mMixer != nullptr) mixer_close(mMixer);
@@ -124,6 +142,7 @@ JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const { return mUseca
 bool JovSpeakerHelper::hasStereoSpeakers() const { return false; }
 
 bool JovSpeakerHelper::checkBottomSpkOnly() {
+    jov::ScopedLock lock(&mLock);
     return hasStereoSpeakers() && mUsecase == SONIFICATION;
 }
 

@@ -2,7 +2,7 @@
 #include "common/jov_log.h"
 #include "jov_sensor_listener.h"
 #include "jov_speaker_helper.h"
-#include "speaker/speaker_messages.h"
+#include "speaker/speaker_texts.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
         mSensorListener = new JshSensorListener();
         if (mSensorListener->enableSensor(this, kAllClearQuietPolls) == 0) {
             mSensorState = SENSOR_ENABLED;
-            JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_ENABLED);
+            JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorEnabled);
         } else {
             // Its thread never started and nothing else refers to it.
             delete mSensorListener;
@@ -30,6 +30,6 @@ void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
         mSensorListener->disableSensor();
         mSensorListener = nullptr;
         mSensorState = SENSOR_DISABLED;
-        JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_DISABLED);
+        JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorDisabled);
     }
 }

@@ -19,17 +19,14 @@ const char* const kCardsWithAmplifier =
     "                      msm8974-taiko-tfa9890-snd-card\n";
 
 JovSpeakerHelper* TestHelper::existingInstance() {
-    pthread_mutex_lock(&mInstanceLock);
-    JovSpeakerHelper* instance = mInstance;
-    pthread_mutex_unlock(&mInstanceLock);
-    return instance;
+    jov::ScopedLock lock(&mInstanceLock);
+    return mInstance;
 }
 
 void TestHelper::dropInstance() {
-    pthread_mutex_lock(&mInstanceLock);
+    jov::ScopedLock lock(&mInstanceLock);
     delete mInstance;
     mInstance = nullptr;
-    pthread_mutex_unlock(&mInstanceLock);
 }
 
 void SpeakerTest::SetUp() {
