@@ -82,7 +82,14 @@ void JovSpeakerHelper::setOffloadFlag(bool offload) {
     JOV_LOGD(spk::kTag, spk::kOffloadMode, offload ? 1 : 0);
     // The ramp thread reads the flag under mLock.
     jov::ScopedLock lock(&mLock);
+    const bool rampStopsWritingOffload =
+        mOffloadMode && !offload && mRampActive && mRampType == RAMP_SW_GAIN;
     mOffloadMode = offload;
+    // From here on the running ramp leaves the offload control alone: hand it
+    // the volume last asked for, which the ramp may not have written yet.
+    if (rampStopsWritingOffload && mOffloadVolumeCtl != nullptr) {
+        writeOffloadVolume(mOffloadVolumeCtl, mOffloadVolumeLeft, mOffloadVolumeRight);
+    }
 }
 
 int JovSpeakerHelper::updateOffloadVolume(float left, float right) {
@@ -90,8 +97,10 @@ int JovSpeakerHelper::updateOffloadVolume(float left, float right) {
     if (mOffloadVolumeCtl == nullptr) return -EINVAL;
     mOffloadVolumeLeft = left;
     mOffloadVolumeRight = right;
-    // A running software ramp writes the volume with its gain at its next step.
-    if (!(mRampActive && mRampType == RAMP_SW_GAIN)) {
+    // A running software ramp in offload mode writes the volume with its gain
+    // at its next step. Outside offload mode it never writes the offload
+    // control, so the volume is written now, as without a ramp.
+    if (!(mRampActive && mRampType == RAMP_SW_GAIN && mOffloadMode)) {
         writeOffloadVolume(mOffloadVolumeCtl, left, right);
     }
     return 0;

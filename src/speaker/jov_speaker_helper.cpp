@@ -22,8 +22,12 @@
 
 #include <tinyalsa/asoundlib.h>
 
+#include <atomic>
+#include <new>
+
 #include "common/scoped_lock.h"
 #include "speaker/ramp_threads.h"
+#include "speaker/speaker_instance.h"
 
 namespace {
 
@@ -46,14 +50,26 @@ int tableIndex(int step) {
     return step;
 }
 
+// mInstance once its construction has finished; null before.
+std::atomic<JovSpeakerHelper*> gPublishedInstance{nullptr};
+
 }  // namespace
+
+void jov::speaker::unpublishInstanceForTest() {
+    gPublishedInstance.store(nullptr, std::memory_order_release);
+}
 
 JovSpeakerHelper* JovSpeakerHelper::mInstance = nullptr;
 jov_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
 
 JovSpeakerHelper* JovSpeakerHelper::getInstance() {
+    JovSpeakerHelper* const published = gPublishedInstance.load(std::memory_order_acquire);
+    if (published != nullptr) return published;
     jov::ScopedLock lock(&mInstanceLock);
-    if (mInstance == nullptr) mInstance = new JovSpeakerHelper();
+    if (mInstance == nullptr) {
+        mInstance = new (std::nothrow) JovSpeakerHelper();
+        gPublishedInstance.store(mInstance, std::memory_order_release);
+    }
     return mInstance;
 }
 
@@ -137,7 +153,11 @@ const int* JovSpeakerHelper::getMusicVolTable() const { return kMusicVolTable; }
 
 const char* JovSpeakerHelper::getConfigName() const { return configName; }
 
-JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const { return mUsecase; }
+JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const {
+    // Without mLock, so that the audio module's threads never wait here:
+    // speakerOn stores the field atomically (under mLock).
+    return __atomic_load_n(&mUsecase, __ATOMIC_RELAXED);
+}
 
 bool JovSpeakerHelper::hasStereoSpeakers() const { return false; }
 

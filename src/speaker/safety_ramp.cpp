@@ -99,14 +99,19 @@ void JovSpeakerHelper::speakerOn(int volumeIndex, USECASE_T usecase) {
         // A negative step is taken as step 0, the quietest.
         if (volumeIndex < 0) volumeIndex = 0;
         mVolumeIndex = volumeIndex;
-        mUsecase = usecase;
+        // Atomic: getUsecase() reads it without mLock.
+        __atomic_store_n(&mUsecase, usecase, __ATOMIC_RELAXED);
 
         if (!mSpeakerOn && exceedsThreshold()) {
             mSpeakerOn = true;
             mSpeakerOnTime = spk::wallClockNow().tv_sec;
             if (rampNeeded(usecase)) {
                 startRamp();
-                if (useProxyForRingtone() || !mRingtoneRamp) setProximitySensor(SENSOR_ENABLED);
+                // A ramp whose thread could not start is no ramp: nothing
+                // would ever disable a sensor enabled for it.
+                if (mRampActive && (useProxyForRingtone() || !mRingtoneRamp)) {
+                    setProximitySensor(SENSOR_ENABLED);
+                }
             }
         }
         // Once detection has succeeded the controls never change.

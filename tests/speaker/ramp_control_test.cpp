@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pacing.h"
+#include "sensor_sim/simulated_sensor.h"
 #include "speaker/ramp_fixture.h"
 #include "speaker/ramp_threads.h"
 #include "support/log_capture.h"
@@ -90,7 +91,9 @@ TEST_F(RampControl, NoSpeakerRampMeansNothingAtAll) {
     EXPECT_TRUE(loggedTexts(kTag).empty());
 }
 
-TEST_F(RampControl, ThreadThatCannotStartLeavesNoRamp) {
+// No thread, and no sensor either: nothing would disable a sensor enabled for
+// a ramp that never runs (speakerOff cancels only an active ramp).
+TEST_F(RampControl, ThreadThatCannotStartLeavesNoRampAndNoSensor) {
     makeHelper();
     jov::speaker::failRampThreadStartsForTest(1);
     earpieceUse(10.0, 12.0);
@@ -101,6 +104,17 @@ TEST_F(RampControl, ThreadThatCannotStartLeavesNoRamp) {
     EXPECT_EQ(jov::speaker::liveRampThreads(&helper()), 0);
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(helper().get(&TestHelper::mSpeakerOn));
+    EXPECT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_DISABLED);
+    EXPECT_EQ(helper().get(&TestHelper::mSensorListener), nullptr);
+    EXPECT_EQ(sensor_sim::stats().queuesCreated, 0);
+    EXPECT_EQ(countLogged(kTag, "proximity sensor enabled"), 0);
+
+    // The next time the loudspeaker comes on, a ramp runs with the sensor.
+    helper().speakerOff();
+    setClock(15);
+    helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    EXPECT_TRUE(helper().get(&TestHelper::mRampActive));
+    EXPECT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
 }
 
 TEST_F(RampControl, SoftwarePathRampsTheGain) {
@@ -126,6 +140,52 @@ TEST_F(RampControl, SoftwarePathRampsTheGain) {
     EXPECT_EQ(offload.back(), std::vector<int>({4096, 4096}));
     EXPECT_LT(offload[1][0], 8192 / 2);  // 32 units: -16 dB
     EXPECT_TRUE(writes(kMode).empty());
+}
+
+// A software ramp held at the table attenuation by the enabled sensor, with
+// the module's offload volume at full before it started.
+class OffloadDuringSoftwareRamp : public RampTest {
+protected:
+    void startHeldRamp(bool offloadMode) {
+        tinyalsa_test::reset();
+        installSoftwareCard();
+        jov::setPaceDivisorForTest(50);
+        mHelper = std::make_unique<TestHelper>();
+        ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
+        mHelper->setOffloadFlag(offloadMode);
+        ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
+        earpieceUse(10.0, 12.0);
+        setClock(14);
+        helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+        ASSERT_TRUE(helper().get(&TestHelper::mRampActive));
+        ASSERT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
+    }
+    static std::vector<int> lastOffloadWrite() {
+        const auto offload = writes(kOffload);
+        return offload.empty() ? std::vector<int>() : offload.back();
+    }
+};
+
+// Outside offload mode the ramp never writes the offload control: a volume
+// only stored would stay unwritten after the ramp.
+TEST_F(OffloadDuringSoftwareRamp, OutsideOffloadModeIsWrittenAtOnce) {
+    startHeldRamp(/*offloadMode=*/false);
+    ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+    helper().speakerOff();
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+}
+
+// In offload mode the ramp's next step writes the volume with its gain; when
+// offload mode ends during the ramp, the ramp hands the volume over unscaled.
+TEST_F(OffloadDuringSoftwareRamp, OffloadModeEndingMidRampHandsTheVolumeOver) {
+    startHeldRamp(/*offloadMode=*/true);
+    ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
+    EXPECT_NE(lastOffloadWrite(), std::vector<int>({4096, 2048}));  // stored only
+    helper().setOffloadFlag(false);
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+    helper().speakerOff();
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
 }
 
 TEST_F(RampControl, DestroyingTheHelperMidRampWaitsForItsThread) {

@@ -7,6 +7,7 @@
 #include "common/builtin_paths.h"
 #include "common/pacing.h"
 #include "speaker/speaker_clock.h"
+#include "speaker/speaker_instance.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -25,6 +26,7 @@ JovSpeakerHelper* TestHelper::existingInstance() {
 
 void TestHelper::dropInstance() {
     jov::ScopedLock lock(&mInstanceLock);
+    jov::speaker::unpublishInstanceForTest();
     delete mInstance;
     mInstance = nullptr;
 }

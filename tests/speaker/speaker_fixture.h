@@ -42,6 +42,7 @@ public:
     using JovSpeakerHelper::mEarpieceOn;
     using JovSpeakerHelper::mEarpieceOnTime;
     using JovSpeakerHelper::mInitialized;
+    using JovSpeakerHelper::mInstanceLock;
     using JovSpeakerHelper::mLock;
     using JovSpeakerHelper::mMixer;
     using JovSpeakerHelper::mModeCtl;
