@@ -66,6 +66,7 @@ public:
     bool threadLoop() override;
 
 private:
+    friend class JshSensorListenerTestPeer;  // tests read the fields' places
     JshSensorListener(const JshSensorListener&) = delete;
     JshSensorListener& operator=(const JshSensorListener&) = delete;
 
@@ -78,9 +79,6 @@ private:
     bool mEnabled JOV_GUARDED_BY(mLock);
     int mState JOV_GUARDED_BY(mLock);
     int mPrevState JOV_GUARDED_BY(mLock);  // mState before the latest event
-    // Set only while enabled without a running thread: the reference that
-    // keeps the listener alive until disableSensor() disposes of it.
-    android::sp<JshSensorListener> mSelfWithoutThread;
 };
 
 #endif  // JOV_SENSOR_LISTENER_H

@@ -1,4 +1,6 @@
 // Switching the proximity sensor on and off through a JshSensorListener.
+#include <new>
+
 #include "common/jov_log.h"
 #include "jov_sensor_listener.h"
 #include "jov_speaker_helper.h"
@@ -14,7 +16,10 @@ constexpr int kAllClearQuietPolls = 10;
 void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
     if (state == mSensorState) return;
     if (state == SENSOR_ENABLED) {
-        mSensorListener = new JshSensorListener();
+        // Without memory for a listener the sensor stays off, as when it
+        // can't be enabled: the ramp runs its timed course.
+        mSensorListener = new (std::nothrow) JshSensorListener();
+        if (mSensorListener == nullptr) return;
         if (mSensorListener->enableSensor(this, kAllClearQuietPolls) == 0) {
             mSensorState = SENSOR_ENABLED;
             JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorEnabled);

@@ -15,6 +15,7 @@
 #include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
 #include "speaker/speaker_texts.h"
+#include "speaker/threadless_listeners.h"
 
 using android::Looper;
 using android::Mutex;
@@ -101,7 +102,7 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
     // A strong reference across run(): when Thread::run() fails it drops the
     // reference it took for the thread, which would otherwise destroy the
     // listener in the middle of this call. Without a thread nothing else
-    // will ever hold the listener, so it keeps that reference until
+    // will ever hold the listener, so that reference is kept until
     // disableSensor() disposes of it.
     self = this;
     const android::status_t status =
@@ -110,7 +111,7 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
         JOV_LOGE(spk::kListenerTag, spk::kListenerRunFailed);
         if (status == android::INVALID_OPERATION)
             JOV_LOGD(spk::kListenerTag, spk::kListenerAlreadyRunning);
-        mSelfWithoutThread = self;
+        spk::keepThreadless(self);
     }
 
     mSensorEventQueue->enableSensor(sensor);
@@ -129,8 +130,7 @@ void JshSensorListener::disableSensor() {
     mState = PROXIMITY_UNKNOWN;
     mEnabled = false;
     if (isRunning()) requestExit();
-    disposeAfterUnlock = mSelfWithoutThread;
-    mSelfWithoutThread.clear();
+    disposeAfterUnlock = spk::takeThreadless(this);
 }
 
 void JshSensorListener::handleProximity(float distance) {
