@@ -117,18 +117,34 @@ TEST_F(RampControl, ThreadThatCannotStartLeavesNoRampAndNoSensor) {
     EXPECT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
 }
 
-TEST_F(RampControl, SoftwarePathRampsTheGain) {
-    tinyalsa_test::reset();
-    installSoftwareCard();
+// Ramps on the software path, started after the module set its offload
+// volume to full.
+class SoftwareRamp : public RampTest {
+protected:
+    void startSoftwareRamp(bool offloadMode) {
+        jov::setPaceDivisorForTest(50);
+        makeSoftwareHelper();
+        mHelper->setOffloadFlag(offloadMode);
+        ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
+        earpieceUse(10.0, 12.0);
+        setClock(14);
+        helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    }
+    // With the sensor enabled, the ramp holds at the table attenuation.
+    void startHeldRamp(bool offloadMode) {
+        startSoftwareRamp(offloadMode);
+        ASSERT_TRUE(helper().get(&TestHelper::mRampActive));
+        ASSERT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
+    }
+    static std::vector<int> lastOffloadWrite() {
+        const auto offload = writes(kOffload);
+        return offload.empty() ? std::vector<int>() : offload.back();
+    }
+};
+
+TEST_F(SoftwareRamp, RampsTheGainAndTheOffloadVolume) {
     withoutSensor();
-    jov::setPaceDivisorForTest(50);
-    mHelper = std::make_unique<TestHelper>();
-    ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
-    mHelper->setOffloadFlag(true);
-    ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
-    earpieceUse(10.0, 12.0);
-    setClock(14);
-    helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    startSoftwareRamp(/*offloadMode=*/true);
     // While the ramp runs, the module's volume is only stored...
     ASSERT_EQ(mHelper->updateOffloadVolume(0.5f, 0.5f), 0);
     ASSERT_TRUE(logged("Safety Ramp Complete at step 12"));
@@ -142,33 +158,9 @@ TEST_F(RampControl, SoftwarePathRampsTheGain) {
     EXPECT_TRUE(writes(kMode).empty());
 }
 
-// A software ramp held at the table attenuation by the enabled sensor, with
-// the module's offload volume at full before it started.
-class OffloadDuringSoftwareRamp : public RampTest {
-protected:
-    void startHeldRamp(bool offloadMode) {
-        tinyalsa_test::reset();
-        installSoftwareCard();
-        jov::setPaceDivisorForTest(50);
-        mHelper = std::make_unique<TestHelper>();
-        ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
-        mHelper->setOffloadFlag(offloadMode);
-        ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
-        earpieceUse(10.0, 12.0);
-        setClock(14);
-        helper().speakerOn(15, JovSpeakerHelper::MUSIC);
-        ASSERT_TRUE(helper().get(&TestHelper::mRampActive));
-        ASSERT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
-    }
-    static std::vector<int> lastOffloadWrite() {
-        const auto offload = writes(kOffload);
-        return offload.empty() ? std::vector<int>() : offload.back();
-    }
-};
-
 // Outside offload mode the ramp never writes the offload control: a volume
 // only stored would stay unwritten after the ramp.
-TEST_F(OffloadDuringSoftwareRamp, OutsideOffloadModeIsWrittenAtOnce) {
+TEST_F(SoftwareRamp, OffloadVolumeOutsideOffloadModeIsWrittenAtOnce) {
     startHeldRamp(/*offloadMode=*/false);
     ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
     EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
@@ -178,7 +170,7 @@ TEST_F(OffloadDuringSoftwareRamp, OutsideOffloadModeIsWrittenAtOnce) {
 
 // In offload mode the ramp's next step writes the volume with its gain; when
 // offload mode ends during the ramp, the ramp hands the volume over unscaled.
-TEST_F(OffloadDuringSoftwareRamp, OffloadModeEndingMidRampHandsTheVolumeOver) {
+TEST_F(SoftwareRamp, OffloadModeEndingMidRampHandsTheVolumeOver) {
     startHeldRamp(/*offloadMode=*/true);
     ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
     EXPECT_NE(lastOffloadWrite(), std::vector<int>({4096, 2048}));  // stored only
@@ -233,12 +225,9 @@ TEST_F(RampControl, ConcurrentSpeakerOnDetectsOnce) {
 // changes it: an atomic read, so the thread sanitizer sees no race, and a frame
 // is never louder than its input.
 TEST_F(RampControl, PlaybackThreadScalesFramesWhileTheGainRamps) {
-    tinyalsa_test::reset();
-    installSoftwareCard();
     withoutSensor();
     jov::setPaceDivisorForTest(50);
-    mHelper = std::make_unique<TestHelper>();
-    ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
+    makeSoftwareHelper();
     earpieceUse(10.0, 12.0);
     setClock(14);
     std::atomic<bool> stop{false};
