@@ -19,7 +19,9 @@ class SensorEventQueue;
 
 class JshSensorListenerTestPeer {
 public:
-    static std::vector<jovtest::FieldOffset> fieldOffsets(const JshSensorListener& l) {
+    // Takes only the fields' addresses, which needs no lock.
+    static std::vector<jovtest::FieldOffset> fieldOffsets(const JshSensorListener& l)
+        JOV_NO_THREAD_SAFETY_ANALYSIS {
         using jovtest::FieldOffset;
         using jovtest::offsetIn;
         return {
