@@ -17,12 +17,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
+#include "common/scoped_lock.h"
 #include "jov_adspd.h"
 
 // The client logs through the platform log; here nothing is kept.
@@ -161,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
 
     {
-        std::lock_guard<std::mutex> lock(jov::gAdspdSocketLock);
-        jov::gAdspdSocket.store(fds[0]);
+        jov::ScopedLock lock(&jov::gAdspdSocketLock);
+        jov::setAdspdSocketLocked(fds[0]);
     }
     jov::gAdspdCallbacks.store(&kTable);
     gDisconnects = 0;

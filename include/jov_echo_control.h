@@ -46,8 +46,8 @@ JOV_EXPORT void set_echo_control(int route, int enable);
 // with key 2. 1 when the request was sent, else 0.
 JOV_EXPORT int send_ec_dsp(int enable);
 
-// Opens and starts the loopback streams: 0, or -5 when a stream failed to
-// open (everything opened so far is closed again).
+// Opens and starts the loopback streams: 0, or -EIO (-5) when a stream failed
+// to open (everything opened so far is closed again).
 JOV_EXPORT int start_ecref_spkr_lpbk(void);
 // Closes the loopback streams: 0 when none was open, else the result of
 // set_ecref_spkr_control(0).

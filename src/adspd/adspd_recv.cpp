@@ -117,7 +117,7 @@ RecvEnd runReceiveLoop() {
         if (length != 0) {
             payload = static_cast<uint8_t*>(malloc(length + kRecvPayloadSlack));
             if (payload == nullptr) {
-                JOV_LOGE(kAdspdTag, kAdspdPayloadAllocFailed);
+                JOV_LOGE(adspd::kTag, adspd::kPayloadAllocFailed);
                 return RecvEnd::kDeaf;
             }
             memset(payload + length, 0, kRecvPayloadSlack);

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
-
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_wire.h"
+#include "common/scoped_lock.h"
 
 namespace jov {
 namespace {
@@ -36,8 +35,9 @@ bool sendAll(int fd, const uint8_t* data, size_t size, bool* progressed) {
 }
 
 // One whole message under the socket lock.
-int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
-    std::lock_guard<std::mutex> lock(gAdspdSocketLock);
+int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length)
+    JOV_EXCLUDES(gAdspdSocketLock) {
+    ScopedLock lock(&gAdspdSocketLock);
     const int fd = gAdspdSocket.load();
     if (fd < 0) return -ENOTCONN;
     uint8_t header[kAdspdHeaderBytes];

@@ -3,49 +3,45 @@
 #include <tinyalsa/asoundlib.h>
 
 #include "common/jov_log.h"
+#include "common/sound_card.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
-#include "jov_echo_control.h"
 
 namespace jov {
 namespace echo {
 namespace {
 
-constexpr unsigned kCard = 0;
 constexpr int kRouteSpeaker = 2;
 constexpr int kRouteReferenceBit = 4;
 constexpr int kBaseI2sRate = 16000;
 
-int setRateInform(int value) {
+int setRateInform(int value) JOV_REQUIRES(gEchoLock) {
     return setControlLocked("set_dsp_rate_inform_control", kCtlRateInform, value);
 }
-int setMicBias(int value) { return setControlLocked("set_micbias_control", kCtlMicBias, value); }
+int setMicBias(int value) JOV_REQUIRES(gEchoLock) {
+    return setControlLocked("set_micbias_control", kCtlMicBias, value);
+}
 
 // The DSP must be told when the speaker's I2S rate is known and differs from
 // the reference's native 16 kHz.
-void informRateIfNotBase() {
+void informRateIfNotBase() JOV_REQUIRES(gEchoLock) {
     const int rate = getI2sSampleRateLocked();
     if (rate > 0 && rate != kBaseI2sRate) setRateInform(1);
 }
 
 }  // namespace
-}  // namespace echo
-}  // namespace jov
 
-using namespace jov::echo;
-
-extern "C" void set_echo_control(int route, int enable) {
-    EchoCall call;
+void setEchoControlLocked(int route, int enable) {
     if (gMixer == nullptr) {
-        gMixer = mixer_open(kCard);
+        gMixer = mixer_open(kSoundCard);
         if (gMixer == nullptr) {
-            JOV_LOGE(kTag, ECHO_MSG_NO_MIXER);
+            JOV_LOGE(kTag, kNoMixer);
             return;
         }
     }
 
     if (enable == 0) {
-        if (sendEcDspLocked(0) == 0) JOV_LOGE(kTag, ECHO_MSG_OFF_SEND_FAILED);
+        if (sendEcDspLocked(0) == 0) JOV_LOGE(kTag, kOffSendFailed);
         stopLoopbackLocked();
         setRateInform(0);
         setMicBias(0);
@@ -54,11 +50,11 @@ extern "C" void set_echo_control(int route, int enable) {
 
     if (route == kRouteSpeaker) {
         if (gLoopbackRx != nullptr || gLoopbackTx != nullptr) {
-            JOV_LOGD(kTag, ECHO_MSG_ALREADY_OPEN);
+            JOV_LOGD(kTag, kAlreadyOpen);
             return;
         }
         if (setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, 1) == 0) {
-            JOV_LOGE(kTag, ECHO_MSG_PATH_FAILED);
+            JOV_LOGE(kTag, kPathFailed);
             return;
         }
         informRateIfNotBase();
@@ -72,5 +68,8 @@ extern "C" void set_echo_control(int route, int enable) {
         return;
     }
 
-    if (sendEcDspLocked(1) == 0) JOV_LOGE(kTag, ECHO_MSG_ON_SEND_FAILED);
+    if (sendEcDspLocked(1) == 0) JOV_LOGE(kTag, kOnSendFailed);
 }
+
+}  // namespace echo
+}  // namespace jov

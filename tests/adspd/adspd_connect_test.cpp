@@ -132,7 +132,7 @@ TEST_F(AdspdConnectTest, DisconnectWhileDisconnectedDoesNothing) {
 
 TEST_F(AdspdConnectTest, WhenTheDaemonHangsUpDisconnectCallbackRunsOnceOnTheReceiveThread) {
     connectClient();
-    const pthread_t receiveThread = jov::gRecvThread;
+    const pthread_t receiveThread = jov::receiveThreadHandle();
     mFake->hangUp();
     ASSERT_TRUE(CallbackLog::waitForCalls(1));
     ASSERT_TRUE(waitUntilDisconnected());

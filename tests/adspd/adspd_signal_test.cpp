@@ -78,7 +78,7 @@ TEST_F(AdspdSignalTest, AnotherSignalInterruptingTheWaitLeavesTheClientDeaf) {
     // A signal that lands just before the thread has started to wait is
     // handled without interrupting anything: send until one interrupts it.
     ASSERT_TRUE(eventually([] {
-        pthread_kill(jov::gRecvThread, SIGUSR1);
+        pthread_kill(jov::receiveThreadHandle(), SIGUSR1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return !jov::gRecvStarted.load();
     }));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "jov_adspd.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "echo/echo_fixture.h"
 #include "echo/echo_state.h"
 #include "jov_echo_control.h"

@@ -10,8 +10,8 @@
 // queued and written as the client reads, and the client's bytes are read
 // whenever they arrive, so a test never deadlocks against a client that is
 // busy sending while the test is sending.
-#ifndef JOV_TESTS_ADSPD_FAKE_ADSPD_H
-#define JOV_TESTS_ADSPD_FAKE_ADSPD_H
+#ifndef JOV_HOST_ADSPD_FAKE_H
+#define JOV_HOST_ADSPD_FAKE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -135,4 +135,4 @@ private:
 
 }  // namespace jovfake
 
-#endif  // JOV_TESTS_ADSPD_FAKE_ADSPD_H
+#endif  // JOV_HOST_ADSPD_FAKE_H

@@ -1,4 +1,4 @@
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 
 #include <errno.h>
 #include <fcntl.h>
