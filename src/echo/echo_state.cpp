@@ -11,17 +11,19 @@ namespace jov {
 namespace echo {
 namespace {
 
-constexpr pcm_config kLoadTimeLoopbackConfig = {
-    2,      // channels
-    16000,  // rate; replaced by the I2S rate whenever it can be read
-    256,    // period size, frames
-    4,      // periods
-    PCM_FORMAT_S16_LE,
-    0,           // start threshold
-    0x7FFFFFFF,  // stop threshold
-    0,           // silence threshold
-    0,           // minimum available
-};
+// Zeroed, then filled by field name: tinyalsa versions differ in the fields
+// they have and their order. Start threshold, silence threshold and minimum
+// available (where the version has them) stay 0.
+constexpr pcm_config loadTimeLoopbackConfig() {
+    pcm_config config{};
+    config.channels = 2;
+    config.rate = 16000;       // replaced by the I2S rate whenever it can be read
+    config.period_size = 256;  // frames
+    config.period_count = 4;
+    config.format = PCM_FORMAT_S16_LE;
+    config.stop_threshold = 0x7FFFFFFF;
+    return config;
+}
 
 std::atomic<bool> gTeardownPending{false};
 
@@ -50,7 +52,7 @@ std::atomic<uint32_t> gAdspdErrorCount{0};
 std::atomic<uint32_t> gAdspdDisconnectCount{0};
 pcm* gLoopbackRx = nullptr;
 pcm* gLoopbackTx = nullptr;
-pcm_config gLoopbackConfig = kLoadTimeLoopbackConfig;
+pcm_config gLoopbackConfig = loadTimeLoopbackConfig();
 adspd_callbacks gEcCallbacks = {};
 
 // Runs the pending teardown whenever the lock can be had at once. A request
@@ -87,7 +89,7 @@ void resetForTest() {
     gAdspdConnected.store(false);
     gAdspdErrorCount.store(0);
     gAdspdDisconnectCount.store(0);
-    gLoopbackConfig = kLoadTimeLoopbackConfig;
+    gLoopbackConfig = loadTimeLoopbackConfig();
     gEcCallbacks = adspd_callbacks{};
 }
 
