@@ -18,7 +18,10 @@
 //
 // While connected the client keeps a process-wide SIGINT handler installed
 // (it stays installed afterwards): any SIGINT sets the receive thread's stop
-// flag, and system calls it interrupts are not restarted.
+// flag, and system calls it interrupts are not restarted. The receive thread
+// ends when it next tests the flag (after the next message, unless the signal
+// interrupted its wait); a SIGINT while no receive thread runs is forgotten
+// when the next one starts. Other signals do not end the receive thread.
 #ifndef JOV_ADSPD_H
 #define JOV_ADSPD_H
 

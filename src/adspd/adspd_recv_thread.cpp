@@ -60,9 +60,13 @@ void endAfterPeerClose() JOV_EXCLUDES(gThreadLock) {
 void* adspd_recv_thread(void*) {
     tOnReceiveThread = true;
     installSigintHandler();
+    // A SIGINT that reached the process while no receive thread ran is no
+    // stop request for this one. SIGINT is still blocked here (see
+    // startReceiveThread): adspd_disconnect's signal, however early, is
+    // delivered after the flag was cleared.
+    gRecvStop.store(false);
     gRecvStarted.store(true);
-    // Started with SIGINT blocked (see startReceiveThread); a stop request
-    // that is already pending is handled now.
+    // A stop request that is already pending is handled now.
     setSigintBlocked(false, nullptr);
 
     const RecvEnd end = runReceiveLoop();
@@ -110,9 +114,6 @@ void stopReceiveThread() {
         pthread_kill(thread, SIGINT);
     }
     pthread_join(thread, nullptr);
-    // The signal may have landed after a thread that was ending on its own
-    // had cleared the flag; it must not stop the next connection's thread.
-    gRecvStop.store(false);
     ScopedLock lock(&gThreadLock);
     gThreadState = ThreadState::kNone;
 }
