@@ -34,7 +34,8 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     if (callbacks == nullptr || callbacks->disconnect_cb == nullptr) return -EINVAL;
     if (gAdspdSocket.load() >= 0) return -EISCONN;
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    // Close-on-exec: no program the audio process starts holds the connection.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fd;
 
     // Address length: the family field and the path without its terminator.

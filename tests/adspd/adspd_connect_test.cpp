@@ -2,6 +2,7 @@
 // life.
 #include <android/log.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -118,6 +119,14 @@ TEST_F(AdspdConnectTest, DisconnectWaitsForACallbackThatIsRunning) {
     owner.join();
     EXPECT_TRUE(returned.load());
     EXPECT_FALSE(jov::gRecvStarted.load());
+}
+
+TEST_F(AdspdConnectTest, TheSocketIsClosedOnExec) {
+    // A helper program the audio process starts must not inherit it.
+    connectClient();
+    const int flags = fcntl(jov::gAdspdSocket.load(), F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_NE(0, flags & FD_CLOEXEC);
 }
 
 TEST_F(AdspdConnectTest, DisconnectWhileDisconnectedDoesNothing) {
