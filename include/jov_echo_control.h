@@ -6,7 +6,8 @@
 // device 63) running, switch a microphone bias, and tell the DSP through the
 // daemon client (jov_adspd.h) whether echo control is on. They also pause and
 // resume the DSP's recognition. The daemon connection is made at the first
-// call that needs it and again after the daemon dropped it.
+// call that needs it and again after the daemon dropped it, or after a request
+// was refused for want of a connection (as after a caller's adspd_disconnect).
 //
 // Audio threads call these functions; they are serialised internally. The
 // daemon's disconnect callback, which runs on the daemon client's receive

@@ -19,6 +19,15 @@ constexpr int kEchoControlKey = 2;
 constexpr int kIsConnRetries = 50;
 constexpr useconds_t kIsConnRetryMicros = 1000;
 
+// A request the client refused for want of a connection (no table, which
+// ours always fills, or no socket) means the connection ended without a
+// disconnect callback, as after a caller's adspd_disconnect: the next call
+// connects again.
+int noteRequestResult(int result) {
+    if (result == -EINVAL || result == -ENOTCONN) gAdspdConnected.store(false);
+    return result;
+}
+
 }  // namespace
 
 int checkAdspdOkLocked() {
@@ -55,7 +64,8 @@ int checkAdspdOkLocked() {
 
 int recognitionCtrlLocked(bool pause) {
     if (checkAdspdOkLocked() == 0) return 0;
-    const int result = adspd_recognition_ctrl(pause ? kRecognitionPause : kRecognitionResume, 0);
+    const int result = noteRequestResult(
+        adspd_recognition_ctrl(pause ? kRecognitionPause : kRecognitionResume, 0));
     if (result != 0) {
         const uint32_t errors = gAdspdErrorCount.fetch_add(1) + 1;
         if (pause) {
@@ -70,7 +80,7 @@ int recognitionCtrlLocked(bool pause) {
 
 int sendEcDspLocked(int enable) {
     if (checkAdspdOkLocked() == 0) return 0;
-    return adspd_key_value(kEchoControlKey, enable) == 0 ? 1 : 0;
+    return noteRequestResult(adspd_key_value(kEchoControlKey, enable)) == 0 ? 1 : 0;
 }
 
 // It never waits for an audio thread's call (which may itself be sending to
