@@ -12,7 +12,11 @@
 // Audio threads call these functions; they are serialised internally. The
 // daemon's disconnect callback, which runs on the daemon client's receive
 // thread, never waits for them: when a call is in progress, the teardown it
-// asks for runs as that call finishes.
+// asks for runs inside that call, before the call reconnects, or as it
+// finishes. A set_echo_control that switches the reference on and has its
+// steps undone that way does them again before telling the DSP on the new
+// connection; without a new connection it leaves the reference off and logs
+// that the DSP was not told.
 #ifndef JOV_ECHO_CONTROL_H
 #define JOV_ECHO_CONTROL_H
 

@@ -80,6 +80,10 @@ int recognitionCtrlLocked(bool pause) {
 
 int sendEcDspLocked(int enable) {
     if (checkAdspdOkLocked() == 0) return 0;
+    return tellDspLocked(enable);
+}
+
+int tellDspLocked(int enable) {
     return noteRequestResult(adspd_key_value(kEchoControlKey, enable)) == 0 ? 1 : 0;
 }
 

@@ -62,7 +62,6 @@ int chooseEcrefRateLocked() {
 }
 
 int startLoopbackLocked() {
-    runPendingTeardownLocked();  // a drop that came during this call comes first
     if (chooseEcrefRateLocked() == 0) JOV_LOGE(kTag, kRateDefault);
     if (!openLoopback(true) || !openLoopback(false)) {
         // Close what did open and take the path down. When tinyalsa gave no

@@ -28,6 +28,7 @@ constexpr pcm_config loadTimeLoopbackConfig() {
 std::atomic<bool> gTeardownPending{false};
 
 void disconnectTeardownLocked() JOV_REQUIRES(gEchoLock) {
+    ++gTeardownCount;
     stopLoopbackLocked();
     setControlLocked("set_dsp_rate_inform_control", kCtlRateInform, 0);
     setControlLocked("set_micbias_control", kCtlMicBias, 0);
@@ -54,6 +55,7 @@ pcm* gLoopbackRx = nullptr;
 pcm* gLoopbackTx = nullptr;
 pcm_config gLoopbackConfig = loadTimeLoopbackConfig();
 adspd_callbacks gEcCallbacks = {};
+uint32_t gTeardownCount = 0;
 
 // Runs the pending teardown whenever the lock can be had at once. A request
 // raised after this thread's test finds either the lock free (and its own

@@ -8,7 +8,9 @@
 // the daemon); it must never wait for that call. So it only marks a teardown
 // as pending and runs it when it can take the lock at once; otherwise the
 // thread that holds the lock runs it, at the points EchoCall and
-// checkAdspdOkLocked give.
+// checkAdspdOkLocked give. A call that sets the reference up compares
+// gTeardownCount around its steps and does them again when a teardown undid
+// them.
 #ifndef JOV_ECHO_STATE_H
 #define JOV_ECHO_STATE_H
 
@@ -31,9 +33,9 @@ extern jov_mutex_t gEchoLock;
 void runPendingTeardown() JOV_EXCLUDES(gEchoLock);
 
 // Holds gEchoLock for one exported call. A teardown the disconnect callback
-// left pending runs as soon as the call has the lock, before any step that
-// starts the loopback or reconnects (so it never undoes what the call does on
-// a new connection), and again once the call has released the lock.
+// left pending runs as soon as the call has the lock, again before the call
+// reconnects (checkAdspdOkLocked; so it never undoes what the call does on a
+// new connection), and once more after the call has released the lock.
 class JOV_SCOPED_CAPABILITY EchoCall {
 public:
     EchoCall() JOV_ACQUIRE(gEchoLock);
@@ -55,6 +57,9 @@ private:
 void requestDisconnectTeardown() JOV_EXCLUDES(gEchoLock);
 // Runs a pending teardown.
 void runPendingTeardownLocked() JOV_REQUIRES(gEchoLock);
+// Disconnect teardowns run so far: a call compares it before and after its
+// steps to learn whether a teardown undid them.
+extern uint32_t gTeardownCount JOV_GUARDED_BY(gEchoLock);
 
 // State below: guarded by gEchoLock unless atomic.
 extern std::atomic<bool> gAdspdConnected;
@@ -70,6 +75,9 @@ void setEchoControlLocked(int route, int enable) JOV_REQUIRES(gEchoLock);
 int checkAdspdOkLocked() JOV_REQUIRES(gEchoLock);
 int recognitionCtrlLocked(bool pause) JOV_REQUIRES(gEchoLock);
 int sendEcDspLocked(int enable) JOV_REQUIRES(gEchoLock);
+// The key-value request of send_ec_dsp on the connection there is, without
+// connecting first: 1 when it was sent.
+int tellDspLocked(int enable) JOV_REQUIRES(gEchoLock);
 int startLoopbackLocked() JOV_REQUIRES(gEchoLock);
 int stopLoopbackLocked() JOV_REQUIRES(gEchoLock);
 int setControlLocked(const char* function, const char* control, int value) JOV_REQUIRES(gEchoLock);

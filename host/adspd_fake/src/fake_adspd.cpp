@@ -203,6 +203,16 @@ void FakeAdspd::stopReading() {
     waitFor(kDefaultWaitMs, [&] { return mRequest == Request::kNone; });
 }
 
+void FakeAdspd::hangUpOnMessage(size_t nth) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mHangUpAtMessages = mMessages.size() + nth;
+}
+
+void FakeAdspd::hangUpOnAccept() {
+    std::lock_guard<std::mutex> lock(mLock);
+    mHangUpOnAccept = true;
+}
+
 void FakeAdspd::replyOnce(uint16_t command, std::string reply) {
     std::lock_guard<std::mutex> lock(mLock);
     mScripted[static_cast<uint16_t>(command & ~kResponseBit)].push_back(std::move(reply));
@@ -267,6 +277,10 @@ void FakeAdspd::acceptClient() {
     mIncoming.clear();
     mOutgoing.clear();
     ++mConnections;
+    if (mHangUpOnAccept) {
+        mHangUpOnAccept = false;
+        closeClient();
+    }
     mChanged.notify_all();
 }
 
@@ -318,6 +332,11 @@ void FakeAdspd::readClient(short revents) {
         mMessages.insert(mMessages.end(), arrived.begin(), arrived.end());
         responder = mResponder;
         mChanged.notify_all();
+        if (mHangUpAtMessages != 0 && mMessages.size() >= mHangUpAtMessages) {
+            mHangUpAtMessages = 0;
+            closeClient();
+            return;
+        }
     }
     // Replies are worked out without the lock: a responder may be slow or
     // look at the test's own state.

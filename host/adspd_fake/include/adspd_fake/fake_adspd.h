@@ -93,6 +93,11 @@ public:
     // Stops reading from the current client (shutdown for reading): its
     // sends fail from now on, while what the fake sends still arrives.
     void stopReading();
+    // Hangs up on its own, without answering, as soon as the nth message
+    // from now (nth >= 1) has arrived, or as soon as it has accepted the next
+    // connection: a drop at that exact point of the client's work.
+    void hangUpOnMessage(size_t nth);
+    void hangUpOnAccept();
 
     // Scripted replies: the next request with `command` (bit 15 cleared) is
     // answered with `reply`; several for one command are used in order.
@@ -127,8 +132,10 @@ private:
     std::string mReceived;
     std::string mIncoming;  // the current connection's unparsed bytes
     std::vector<AdspdMessage> mMessages;
-    std::string mOutgoing;  // queued for the current client
-    uint64_t mWritten = 0;  // bytes written to clients so far
+    std::string mOutgoing;         // queued for the current client
+    uint64_t mWritten = 0;         // bytes written to clients so far
+    size_t mHangUpAtMessages = 0;  // mMessages' size that ends the connection; 0: none
+    bool mHangUpOnAccept = false;
     std::map<uint16_t, std::deque<std::string>> mScripted;
     Responder mResponder;
 };
