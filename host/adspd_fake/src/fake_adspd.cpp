@@ -183,21 +183,15 @@ bool FakeAdspd::sendInPieces(const std::string& bytes, const std::vector<size_t>
     return true;
 }
 
-void FakeAdspd::hangUp() {
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0) return;
-        mRequest = Request::kHangUp;
-    }
-    wake();
-    waitFor(kDefaultWaitMs, [&] { return mRequest == Request::kNone; });
-}
+void FakeAdspd::hangUp() { askServeThread(Request::kHangUp); }
 
-void FakeAdspd::stopReading() {
+void FakeAdspd::stopReading() { askServeThread(Request::kStopReading); }
+
+void FakeAdspd::askServeThread(Request request) {
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (mClientFd < 0) return;
-        mRequest = Request::kStopReading;
+        mRequest = request;
     }
     wake();
     waitFor(kDefaultWaitMs, [&] { return mRequest == Request::kNone; });

@@ -110,6 +110,9 @@ private:
 
     void serve();
     void wake();
+    // Has the serving thread carry out `request` on the current client and
+    // waits until it has; nothing without a client.
+    void askServeThread(Request request);
     void acceptClient();
     void readClient(short revents);
     void writeClient();
