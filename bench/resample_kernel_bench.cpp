@@ -13,8 +13,11 @@
 //     --toggle-collect='jov::resampler::resampleMonoAvx2*'
 //     resample_kernel_bench --benchmark_filter=kernel/avx2/8000to16000_mono
 // (one command) counts N frames, plus one of the warm-up run, of that kernel.
+// With --benchmark_repetitions=N each benchmark also reports the least of its
+// N figures (*_min).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -188,6 +191,11 @@ void registerAll() {
     const benchmark::IterationCount iterations = fixed != nullptr ? std::atoll(fixed) : 0;
     auto add = [iterations](benchmark::internal::Benchmark* b) {
         if (iterations > 0) b->Iterations(iterations);
+        // On a shared machine the least of several repetitions is the figure
+        // that other load disturbs least.
+        b->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
     };
     const jov::resampler::KernelList list = jov::resampler::availableKernels();
     for (const Task& task : kTasks) {
