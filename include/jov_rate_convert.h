@@ -6,21 +6,32 @@
 // One converter (rate_convert_state) is used by one thread at a time; different
 // converters share only the read-only table interp_filt.
 //
+// Real-time path: every function below is safe on the playback or capture
+// thread. None blocks, waits, takes a lock, allocates, logs or does file or
+// socket I/O; each runs in time bounded by the samples it is given. None
+// reports an error either: there is no errno result, and calls outside the
+// limits below are undefined rather than refused.
+//
 // Fixed-point formats:
 //   interp_filt coefficients        Q12 (4096 = 1.0)
 //   phase, phase_inc_frac           Q25 (2^25 = one input sample period)
 //   base_gain, out_gain             Q15 (32768 = 1.0)
 //   gain argument of rate_convert   Q11 (2048 = 1.0)
 //
-// Limits (outside them results are undefined; a debug build may assert):
+// Limits (outside them results are undefined; a debug build may assert). The
+// library decides the first five for a rate pair and frame length with one
+// internal function, jov::resampler::conversionSupported
+// (src/resampler/engine_formats.h), which states nothing beyond them:
 //   - in_rate > 0 and out_rate > 0;
 //   - frame_len L >= 16 and 3L <= 32767;
-//   - taps per side, 5121 / filter_step, do not exceed L: for L = 128 the
-//     filter step must be >= 40, an out/in ratio of at least about 1/11.6;
+//   - taps per side, 5121 / filter_step, do not exceed L, filter_step being
+//     461 for up-sampling and round(512 * 0.9 * out/in) otherwise: for
+//     L = 128 the filter step must be >= 40, an out/in ratio of at least
+//     about 1/11.66;
 //   - one frame's output, about L * out/in samples, fits the 10L output
 //     buffer: out/in stays below 10;
-//   - the work buffer holds 14L samples for one channel, 28L for two;
 //   - filter_step does not divide 5121 (excluded by the tap limit for L < 569);
+//   - the work buffer holds 14L samples for one channel, 28L for two;
 //   - (base_gain * gain) / 2048 <= 32767 for the gain passed to rate_convert;
 //   - rate_convert's output must not overlap input the call has not yet read.
 //
@@ -122,35 +133,47 @@ typedef struct rate_conv_params {
 // Sets up (or resets) a converter: carves the work buffer, drops gathered input
 // and undelivered output. Ratio-dependent fields are computed when the first
 // full frame arrives (rate_conv_init).
+// Never blocks, allocates nothing: safe on the real-time path.
 JOV_EXPORT void rate_convert_init(const rate_convert_config* config, rate_convert_state* state);
 
 // Computes phase increments, cut-off, tap counts and gain and zeroes the
 // histories. Called by rate_conv for the first frame.
+// Never blocks, allocates nothing: safe on the real-time path.
 JOV_EXPORT void rate_conv_init(const rate_conv_params* params, rate_convert_state* state);
 
 // Converts as much of io's input as fits io's output room, keeping a partial
 // frame and undelivered output in the state. gain is Q11; only its low 16 bits
 // count. Returns the output samples per channel written (also stored in
 // io->out_count); io->in_count becomes the samples per channel consumed.
+// Never blocks, allocates nothing: safe on the real-time path (as for
+// resample_mono, the first frame at a new filter step costs a little more).
 JOV_EXPORT int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, int32_t gain);
 
 // Converts one full frame. Returns the outputs per channel, 0 for the first
 // frame (which only primes the history).
+// Never blocks, allocates nothing: safe on the real-time path (see
+// resample_mono for the first frame at a new filter step).
 JOV_EXPORT int32_t rate_conv(const rate_conv_params* params, rate_convert_state* state,
                              int32_t gain);
 
 // Copies n samples in ascending order; dst may overlap src when dst < src.
 // Callers pass n >= 16.
+// Never blocks, allocates nothing: safe on the real-time path.
 JOV_EXPORT void src_copy(const int16_t* src, int16_t* dst, int32_t n);
 
 // Copies n samples: src[i * a] to dst[i * b], a = 2 when src_interleaved is 1
 // (else 1), b likewise from dst_interleaved.
+// Never blocks, allocates nothing: safe on the real-time path.
 JOV_EXPORT void src_copy_interleaved(const int16_t* src, int16_t* dst, uint32_t n,
                                      int32_t src_interleaved, int16_t dst_interleaved);
 
 // Compute every output that falls within the current frame: channel 0 only, or
 // both channels with shared positions and coefficients. Return the number of
 // outputs per channel (at least 1).
+// Never blocks, allocates nothing: safe on the real-time path. The first
+// frame at a filter step new to the process also fills that step's table of
+// coefficient rows, once, in static memory and without a lock (a few thousand
+// table reads; a thread that finds another filling it computes without it).
 JOV_EXPORT int32_t resample_mono(rate_convert_state* state);
 JOV_EXPORT int32_t resample_stereo(rate_convert_state* state);
 

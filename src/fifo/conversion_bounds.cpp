@@ -1,12 +1,12 @@
 #include "fifo/conversion_bounds.h"
 
+#include "resampler/engine_formats.h"
+
 namespace jov {
 namespace fifoconv {
 namespace {
 
 constexpr uint64_t kMaxRate = INT32_MAX;
-constexpr uint64_t kMaxDownRatio = 11;
-constexpr uint64_t kFrameOutputCapacity = 10 * kFrameLen;
 
 // A frame of L input samples yields the outputs whose positions, advancing by
 // the engine's quantised step from where the previous frame left off, fall
@@ -23,9 +23,7 @@ bool ratesValid(unsigned int inRate, unsigned int outRate) {
 }
 
 bool ratioSupported(unsigned int inRate, unsigned int outRate) {
-    if (!ratesValid(inRate, outRate)) return false;
-    if (inRate > kMaxDownRatio * outRate) return false;
-    return maxOutputPerFrame(inRate, outRate) <= kFrameOutputCapacity;
+    return resampler::conversionSupported(inRate, outRate, kFrameLen);
 }
 
 uint64_t outputRoomPerChannel(const rate_convert_state& state, unsigned int inRate,

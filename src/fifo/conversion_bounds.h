@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
+#include "resampler/engine_formats.h"
 
 namespace jov {
 namespace fifoconv {
@@ -15,7 +16,7 @@ namespace fifoconv {
 constexpr int kFrameLen = 128;
 // Work buffer for two channels at kFrameLen, allocated whatever the channel
 // counts.
-constexpr unsigned int kWorkBufferSamples = 28 * kFrameLen;
+constexpr unsigned int kWorkBufferSamples = resampler::kWorkBufferFramesStereo * kFrameLen;
 // Q11 gain of every conversion: 1626 / 2048, about -2 dB.
 constexpr int32_t kGain = 1626;
 
@@ -23,10 +24,9 @@ constexpr int32_t kGain = 1626;
 // within 32 bits signed.
 bool ratesValid(unsigned int inRate, unsigned int outRate);
 
-// True when the converter can take inRate to outRate within its limits: valid
-// rates, at most kFrameLen taps per side (down-sampling by no more than
-// 11 : 1) and one frame's output within the converter's 10-frame output
-// buffer (up-sampling by less than 10).
+// True when the engine converts inRate to outRate with frames of kFrameLen
+// (resampler::conversionSupported): down-sampling by at most about 11.66 : 1,
+// up-sampling by a little less than 10.
 bool ratioSupported(unsigned int inRate, unsigned int outRate);
 
 // Output room per channel for which one rate_convert call on `state` takes all

@@ -19,18 +19,24 @@
 
 #include <stdint.h>
 
+#include "resampler/engine_formats.h"
+
 namespace jov {
 namespace resampler {
 
-// Filter steps that kernels with banks serve; others take the portable kernel.
-constexpr int32_t kMinBankStep = 40;
+// Row width for T taps: T rounded up to a multiple of 8.
+constexpr int32_t widthForTaps(int32_t taps) { return (taps + 7) & ~7; }
+
+// Filter steps that kernels with banks serve, from the least a frame of 128
+// allows; others take the portable kernel.
+constexpr int32_t kMinBankStep = minFilterStep(128);
 constexpr int32_t kMaxBankStep = 511;
-// Widest row: 5121 / 40 taps, rounded up to a multiple of 8.
-constexpr int32_t kMaxTapWidth = 128;
+// Widest row, that of the least step.
+constexpr int32_t kMaxTapWidth = widthForTaps(tapsForStep(kMinBankStep));
 
 struct CoeffBank {
     int32_t step;         // s
-    int32_t taps;         // T = 5121 / s
+    int32_t taps;         // T = tapsForStep(s)
     int32_t width;        // T rounded up to a multiple of 8
     const int16_t* rows;  // (s + 1) rows of width entries
     // Width 16 only, else null: (s + 1) rows, reversed[16 r + j] = rows[16 r + 15 - j].
@@ -41,10 +47,6 @@ struct CoeffBank {
 
 // Row width of the banks that carry reversed rows.
 constexpr int32_t kReversedRowWidth = 16;
-
-// Taps per side of step s, and the row width of its bank.
-inline int32_t tapsForStep(int32_t step) { return 5121 / step; }
-inline int32_t widthForTaps(int32_t taps) { return (taps + 7) & ~7; }
 
 // Entries a bank of step s needs: (s + 1) rows of its width, twice for the
 // banks with reversed rows.

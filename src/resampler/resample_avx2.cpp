@@ -8,6 +8,7 @@
 // the baseline flags, so nothing it takes from a header (inline functions
 // shared with other files included) holds an AVX2 instruction, and the
 // dispatch runs these kernels only where the CPU reports AVX2.
+#include "resampler/engine_formats.h"
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
@@ -17,6 +18,7 @@
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
 #include "resampler/resample_frame_loop.h"
+#include "resampler/x86_lanes.h"
 
 namespace jov {
 namespace resampler {
@@ -51,21 +53,10 @@ JOV_KERNEL_TARGET inline __m128i shiftedPartials(__m256i p0, __m256i p1, __m256i
     const __m256i sums = _mm256_hadd_epi32(_mm256_hadd_epi32(p0, p1), _mm256_hadd_epi32(p2, p3));
     const __m128i partials =
         _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    return _mm_srai_epi32(partials, 3);
+    return _mm_srai_epi32(partials, kPartialShift);
 }
 
-JOV_KERNEL_TARGET inline int32_t laneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
-    return _mm_cvtsi128_si32(v);
-}
-
-struct Avx2Dot {
-    using Acc = __m128i;
-
-    JOV_KERNEL_TARGET static Acc zero() { return _mm_setzero_si128(); }
-    JOV_KERNEL_TARGET static int32_t total(Acc acc) { return laneSum(acc); }
-
+struct Avx2Dot : FourLanes {
     template <int N>
     JOV_KERNEL_TARGET static Acc add(Acc acc, const int16_t* back, const int16_t* fwd,
                                      const int16_t* cb, const int16_t* cf, int32_t g) {
@@ -110,6 +101,9 @@ struct Avx2Dot {
 // scaled and saturated on vector lanes.
 static_assert(kReversedRowWidth * sizeof(int16_t) == sizeof(__m256i),
               "a window of taps is one 256-bit load");
+// row << kRowShift: the offset of a row of kReversedRowWidth entries.
+constexpr int kRowShift = 4;
+static_assert(1 << kRowShift == kReversedRowWidth, "rows of 16 entries");
 
 JOV_KERNEL_TARGET inline __m256i load16(const int16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -119,8 +113,8 @@ JOV_KERNEL_TARGET inline __m256i load16(const int16_t* p) {
 // The 64-bit products' bits 24 to 55 hold the whole result (|acc * gain| <
 // 2^46), and a logical shift yields them as an arithmetic one would.
 JOV_KERNEL_TARGET inline __m128i scaleFour(__m128i accs, __m128i gain) {
-    const __m128i even = _mm_srli_epi64(_mm_mul_epi32(accs, gain), 24);
-    const __m128i odd = _mm_srli_epi64(_mm_mul_epi32(_mm_srli_epi64(accs, 32), gain), 24);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epi32(accs, gain), kOutputShift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epi32(_mm_srli_epi64(accs, 32), gain), kOutputShift);
     const __m128i four = _mm_blend_epi32(even, _mm_slli_epi64(odd, 32), 0x0A);
     return _mm_packs_epi32(four, four);
 }
@@ -145,26 +139,27 @@ struct Positions {
 JOV_KERNEL_TARGET inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L,
                                             __m128i fracSteps, __m128i intSteps, __m128i s,
                                             Positions& out) {
-    const __m128i one = _mm_set1_epi32(kLoopPhaseOne);
+    const __m128i one = _mm_set1_epi32(kPhaseOne);
     const __m128i sums = _mm_add_epi32(_mm_set1_epi32(phase), fracSteps);
-    const __m128i phases = _mm_and_si128(sums, _mm_set1_epi32(kLoopPhaseOne - 1));
+    const __m128i phases = _mm_and_si128(sums, _mm_set1_epi32(kPhaseOne - 1));
     const __m128i last = _mm_set1_epi32(L - 1 - inPos);
-    __m128i cur = _mm_add_epi32(intSteps, _mm_srli_epi32(sums, 25));
+    __m128i cur = _mm_add_epi32(intSteps, _mm_srli_epi32(sums, kPhaseBits));
     out.inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(cur, last))) ^ 0xF;
     cur = _mm_min_epi32(cur, last);
     const __m128i onGrid = _mm_cmpeq_epi32(phases, _mm_setzero_si128());
-    const __m128i a = _mm_srli_epi32(phases, 16);
-    const __m128i b = _mm_srli_epi32(_mm_sub_epi32(one, phases), 16);
+    const __m128i a = _mm_srli_epi32(phases, kPhaseToGridShift);
+    const __m128i b = _mm_srli_epi32(_mm_sub_epi32(one, phases), kPhaseToGridShift);
     // At phase 0 the backward row is s; the forward one, (s * 512) >> 9, is s
     // already.
-    const __m128i rowB = _mm_blendv_epi8(_mm_srli_epi32(_mm_mullo_epi32(s, a), 9), s, onGrid);
-    const __m128i rowF = _mm_srli_epi32(_mm_mullo_epi32(s, b), 9);
+    const __m128i rowB =
+        _mm_blendv_epi8(_mm_srli_epi32(_mm_mullo_epi32(s, a), kGridBits), s, onGrid);
+    const __m128i rowF = _mm_srli_epi32(_mm_mullo_epi32(s, b), kGridBits);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.cur), cur);
     // x[n+b-15] with b = -1 at phase 0.
     _mm_store_si128(reinterpret_cast<__m128i*>(out.back),
                     _mm_add_epi32(cur, _mm_add_epi32(onGrid, _mm_set1_epi32(-15))));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowB), _mm_slli_epi32(rowB, 4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowF), _mm_slli_epi32(rowF, 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowB), _mm_slli_epi32(rowB, kRowShift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.rowF), _mm_slli_epi32(rowF, kRowShift));
     out.curV = cur;
     out.onGrid = onGrid;
 }
@@ -186,7 +181,8 @@ JOV_KERNEL_TARGET inline __m128i centres(const int16_t* x, const Positions& p,
                                          __m128i centreCoeff) {
     const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(x), p.curV, 2);
     const __m128i samples = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-    return _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(samples, centreCoeff), 3), p.onGrid);
+    return _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(samples, centreCoeff), kPartialShift),
+                         p.onGrid);
 }
 
 // The four accumulators of windows (x0, k0) .. (x3, k3), each the sum of its
@@ -205,8 +201,8 @@ JOV_KERNEL_TARGET inline __m128i fourAccs(const CoeffBank* bank, const Positions
         _mm256_hadd_epi32(fwdProducts(x0, rows, p, k0), fwdProducts(x1, rows, p, k1)),
         _mm256_hadd_epi32(fwdProducts(x2, rows, p, k2), fwdProducts(x3, rows, p, k3)));
     // Remainder partial sums in the low half, group partial sums in the high.
-    const __m256i partials =
-        _mm256_srai_epi32(_mm256_add_epi32(back, _mm256_permute4x64_epi64(fwd, 0x4E)), 3);
+    const __m256i partials = _mm256_srai_epi32(
+        _mm256_add_epi32(back, _mm256_permute4x64_epi64(fwd, 0x4E)), kPartialShift);
     return _mm_add_epi32(_mm256_castsi256_si128(partials), _mm256_extracti128_si256(partials, 1));
 }
 
@@ -224,54 +220,37 @@ JOV_KERNEL_TARGET inline void storeLanes(int16_t* dst, __m128i v, int count) {
 template <int kChannels>
 JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBank* bank) {
     const __m128i centreCoeff = _mm_set1_epi32(st->coeffs[0]);
-    const int32_t s = st->filter_step;
-    const __m128i sV = _mm_set1_epi32(s);
-    const int32_t L = st->frame_len;
+    const __m128i sV = _mm_set1_epi32(st->filter_step);
     const int32_t incFrac = st->phase_inc_frac;
     const int32_t incInt = st->phase_inc_int;
     const __m128i gain = _mm_set1_epi32(st->out_gain);
     const __m128i fracSteps = _mm_setr_epi32(0, incFrac, 2 * incFrac, 3 * incFrac);
     const __m128i intSteps = _mm_setr_epi32(0, incInt, 2 * incInt, 3 * incInt);
-
-    int32_t phase = st->phase;
-    int32_t inPos = st->in_pos;
-    const int16_t* curL = st->cur_left;
-    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
     int16_t* const dstL = st->dst_left;
     int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(st);
     int32_t n = 0;
     Positions p;
     do {
-        positionsFrom(phase, inPos, L, fracSteps, intSteps, sV, p);
+        positionsFrom(walk.phase, walk.inPos, walk.frameLen, fracSteps, intSteps, sV, p);
         // The pass takes position 0 always, and each later one whose input
         // position is still inside the frame; then moves past them.
         // Position 0 is always inside the frame, and positions only move on.
         const int count = __builtin_popcount(static_cast<unsigned>(p.inFrame));
-        const int32_t sum = phase + count * incFrac;
-        const int32_t advance = count * incInt + (sum >> 25);
-        phase = sum & (kLoopPhaseOne - 1);
-        inPos += advance;
 
-        __m128i accs = fourAccs(bank, p, curL, 0, curL, 1, curL, 2, curL, 3);
-        accs = _mm_add_epi32(accs, centres(curL, p, centreCoeff));
+        __m128i accs = fourAccs(bank, p, walk.curL, 0, walk.curL, 1, walk.curL, 2, walk.curL, 3);
+        accs = _mm_add_epi32(accs, centres(walk.curL, p, centreCoeff));
         storeLanes(dstL + n, scaleFour(accs, gain), count);
         if (kChannels == 2) {
-            accs = fourAccs(bank, p, curR, 0, curR, 1, curR, 2, curR, 3);
-            accs = _mm_add_epi32(accs, centres(curR, p, centreCoeff));
+            accs = fourAccs(bank, p, walk.curR, 0, walk.curR, 1, walk.curR, 2, walk.curR, 3);
+            accs = _mm_add_epi32(accs, centres(walk.curR, p, centreCoeff));
             storeLanes(dstR + n, scaleFour(accs, gain), count);
-            curR += advance;
         }
-        curL += advance;
         n += count;
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    st->phase = phase;
-    st->in_pos = static_cast<int16_t>(inPos - L);
-    st->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advanceBy(count);
+    } while (walk.inFrame());
+    return walk.finish(st, n);
 }
 
 template <int kChannels>

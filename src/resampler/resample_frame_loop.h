@@ -1,8 +1,8 @@
-// The frame loop the vector kernels share: output positions, phase advance,
-// coefficient rows (from the step's bank, or gathered when it has none),
-// scaling and saturation. The ISA-specific part, a Dot class, sums groups of
-// 8 taps per side into accumulator lanes, each group's 16-product partial
-// sum shifted right by 3 on its own:
+// The frame loop the vector kernels share: coefficient rows (from the step's
+// bank, or gathered when it has none), remainder and centre terms, over the
+// output positions and scaling of frame_walk.h. The ISA-specific part, a Dot
+// class, sums groups of 8 taps per side into accumulator lanes, each group's
+// 16-product partial sum shifted right by 3 on its own:
 //
 //   using Acc = ...;                  lanes of shifted partial sums
 //   static Acc zero();
@@ -29,20 +29,13 @@
 
 #include "jov_rate_convert.h"
 #include "resampler/coeff_bank.h"
+#include "resampler/engine_formats.h"
+#include "resampler/frame_walk.h"
 #include "resampler/resample_portable.h"
 
 namespace jov {
 namespace resampler {
 namespace {
-
-constexpr int32_t kLoopPhaseOne = 1 << 25;
-
-JOV_KERNEL_TARGET inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
-    const int64_t y = (static_cast<int64_t>(acc) * gain) >> 24;
-    if (y > 32767) return 32767;
-    if (y < -32768) return -32768;
-    return static_cast<int16_t>(y);
-}
 
 // States the vector path serves: a step with a bank layout, the tap counts of
 // that step, and phases on the 2^25 grid. Anything else goes to the portable
@@ -51,9 +44,9 @@ JOV_KERNEL_TARGET inline bool vectorPathServes(const rate_convert_state* st) {
     const int32_t s = st->filter_step;
     if (s < kMinBankStep || s > kMaxBankStep) return false;
     if (st->tap_groups < 0 || st->tap_rem < 0 || st->tap_rem > 7) return false;
-    if (8 * st->tap_groups + st->tap_rem != tapsForStep(s)) return false;
-    if (st->phase < 0 || st->phase >= kLoopPhaseOne) return false;
-    if (st->phase_inc_frac < 0 || st->phase_inc_frac >= kLoopPhaseOne) return false;
+    if (kGroupTaps * st->tap_groups + st->tap_rem != tapsForStep(s)) return false;
+    if (st->phase < 0 || st->phase >= kPhaseOne) return false;
+    if (st->phase_inc_frac < 0 || st->phase_inc_frac >= kPhaseOne) return false;
     return st->phase_inc_int >= 0;
 }
 
@@ -129,26 +122,23 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
     const int32_t centreCoeff = table[0];
     const int32_t s = st->filter_step;
     const int32_t groups = st->tap_groups;
-    const int32_t taps = 8 * groups + st->tap_rem;
+    const int32_t taps = kGroupTaps * groups + st->tap_rem;
     const int32_t width = widthForTaps(taps);
-    const int32_t L = st->frame_len;
-    const int32_t incFrac = st->phase_inc_frac;
-    const int32_t incInt = st->phase_inc_int;
     const int32_t gain = st->out_gain;
     const int16_t* const rows = kBank ? bank->rows : nullptr;
 
     alignas(32) int16_t gatheredB[kBank ? 1 : kMaxTapWidth];
     alignas(32) int16_t gatheredF[kBank ? 1 : kMaxTapWidth];
 
-    int32_t phase = st->phase;
-    int32_t inPos = st->in_pos;
-    const int16_t* curL = st->cur_left;
-    const int16_t* curR = kChannels == 2 ? st->cur_right : nullptr;
     int16_t* const dstL = st->dst_left;
     int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(st);
     int32_t n = 0;
     do {
+        const int32_t phase = walk.phase;
+        const int16_t* const curL = walk.curL;
+        const int16_t* const curR = walk.curR;
         // Table offsets of the backward and forward taps, and where the
         // backward taps start: at phase 0 the output falls on x[n] itself,
         // which is the centre term, and the backward taps begin at x[n-1].
@@ -156,8 +146,8 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
         int32_t rowF = s;
         int32_t backAt = -1;
         if (phase != 0) {
-            rowB = (s * (phase >> 16)) >> 9;
-            rowF = (s * ((kLoopPhaseOne - phase) >> 16)) >> 9;
+            rowB = (s * (phase >> kPhaseToGridShift)) >> kGridBits;
+            rowF = (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits;
             backAt = 0;
         }
         const int16_t* cb;
@@ -182,43 +172,33 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
             groupSumsStereo<Dot, kGroups>(curL + backAt, curL + 1, curR + backAt, curR + 1, cb, cf,
                                           vecGroups, &accL, &accR);
             if (kScalarRem) {
-                accL += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
-                accR += remainderSum(curR + backAt, curR + 1, cb, cf, 8 * groups, scalarRem) >> 3;
+                accL +=
+                    remainderSum(curL + backAt, curL + 1, cb, cf, kGroupTaps * groups, scalarRem) >>
+                    kPartialShift;
+                accR +=
+                    remainderSum(curR + backAt, curR + 1, cb, cf, kGroupTaps * groups, scalarRem) >>
+                    kPartialShift;
             }
             if (phase == 0) {
-                accL += (curL[0] * centreCoeff) >> 3;
-                accR += (curR[0] * centreCoeff) >> 3;
+                accL += (curL[0] * centreCoeff) >> kPartialShift;
+                accR += (curR[0] * centreCoeff) >> kPartialShift;
             }
             dstL[n] = scaleAndSaturate(accL, gain);
             dstR[n] = scaleAndSaturate(accR, gain);
         } else {
             int32_t acc = groupSumsMono<Dot, kGroups>(curL + backAt, curL + 1, cb, cf, vecGroups);
             if (kScalarRem) {
-                acc += remainderSum(curL + backAt, curL + 1, cb, cf, 8 * groups, scalarRem) >> 3;
+                acc +=
+                    remainderSum(curL + backAt, curL + 1, cb, cf, kGroupTaps * groups, scalarRem) >>
+                    kPartialShift;
             }
-            if (phase == 0) acc += (curL[0] * centreCoeff) >> 3;
+            if (phase == 0) acc += (curL[0] * centreCoeff) >> kPartialShift;
             dstL[n] = scaleAndSaturate(acc, gain);
         }
         ++n;
-
-        phase += incFrac;
-        inPos += incInt;
-        curL += incInt;
-        if (kChannels == 2) curR += incInt;
-        if (phase >= kLoopPhaseOne) {
-            phase -= kLoopPhaseOne;
-            ++inPos;
-            ++curL;
-            if (kChannels == 2) ++curR;
-        }
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    st->phase = phase;
-    st->in_pos = static_cast<int16_t>(inPos - L);
-    st->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) st->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advance();
+    } while (walk.inFrame());
+    return walk.finish(st, n);
 }
 
 // How a vector kernel runs a state: the group count it sums with vector
@@ -237,7 +217,7 @@ JOV_KERNEL_TARGET inline VectorPlan vectorPlanFor(const rate_convert_state* st,
     // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
     const int32_t groups = st->tap_groups;
     const int32_t rem = st->tap_rem;
-    const bool padRem = rem != 0 && 8 * (groups + 1) <= st->frame_len;
+    const bool padRem = rem != 0 && kGroupTaps * (groups + 1) <= st->frame_len;
     // Banks are built from interp_filt for their own step; anything else
     // gathers from the state's table.
     const bool useBank =

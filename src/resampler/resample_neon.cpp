@@ -10,6 +10,7 @@
 // baseline lacks NEON the dispatch runs these kernels only if the CPU reports
 // it. The engine's inline functions this file takes from its headers are
 // scalar integer code, the same with or without NEON.
+#include "resampler/engine_formats.h"
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
 
@@ -46,7 +47,7 @@ inline int32x4_t groupProducts(const int16_t* back, const int16_t* fwd, int16x8_
 inline int32x2_t shiftedPartials(int32x4_t p0, int32x4_t p1) {
     const int32x2_t a = vadd_s32(vget_low_s32(p0), vget_high_s32(p0));
     const int32x2_t b = vadd_s32(vget_low_s32(p1), vget_high_s32(p1));
-    return vshr_n_s32(vpadd_s32(a, b), 3);
+    return vshr_n_s32(vpadd_s32(a, b), kPartialShift);
 }
 
 inline int32_t laneSum(int32x2_t v) { return vget_lane_s32(vpadd_s32(v, v), 0); }

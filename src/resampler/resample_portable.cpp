@@ -15,17 +15,12 @@
 //   per-group shifts are part of the result.
 #include "resampler/resample_portable.h"
 
+#include "resampler/engine_formats.h"
+#include "resampler/frame_walk.h"
+
 namespace jov {
 namespace resampler {
 namespace {
-
-constexpr int32_t kPhaseOne = 1 << 25;
-
-inline int16_t saturate16(int64_t y) {
-    if (y > 32767) return 32767;
-    if (y < -32768) return -32768;
-    return static_cast<int16_t>(y);
-}
 
 // Where one output's taps start: history pointers for the backward and forward
 // halves (back walks down, fwd walks up), table pointers for each half (both
@@ -39,9 +34,9 @@ struct TapStart {
 
 inline TapStart tapStart(const int16_t* h, int32_t s, int32_t phase) {
     if (phase == 0) return {-1, h + s, h + s, true};
-    const int32_t a = phase >> 16;
-    const int32_t b = (kPhaseOne - phase) >> 16;
-    return {0, h + ((s * a) >> 9), h + ((s * b) >> 9), false};
+    const int32_t a = phase >> kPhaseToGridShift;
+    const int32_t b = (kPhaseOne - phase) >> kPhaseToGridShift;
+    return {0, h + ((s * a) >> kGridBits), h + ((s * b) >> kGridBits), false};
 }
 
 // Sum of the 2 * count products of taps [k0, k0 + count) on both sides.
@@ -66,19 +61,19 @@ inline int32_t groupSum(const int16_t* back, const int16_t* fwd, const int16_t* 
 // Accumulator (Q24) of the output whose position is cur + phase.
 inline int32_t accumulate(const int16_t* cur, const int16_t* h, const TapStart& start, int32_t s,
                           int groups, int rem) {
-    int32_t acc = start.centre ? (cur[0] * h[0]) >> 3 : 0;
+    int32_t acc = start.centre ? (cur[0] * h[0]) >> kPartialShift : 0;
     const int16_t* back = cur + start.backOffset;
     const int16_t* fwd = cur + 1;
     const int16_t* hb = start.hb;
     const int16_t* hf = start.hf;
     for (int g = 0; g < groups; ++g) {
-        acc += groupSum(back, fwd, hb, hf, s) >> 3;
-        back -= 8;
-        fwd += 8;
-        hb += 8 * s;
-        hf += 8 * s;
+        acc += groupSum(back, fwd, hb, hf, s) >> kPartialShift;
+        back -= kGroupTaps;
+        fwd += kGroupTaps;
+        hb += kGroupTaps * s;
+        hf += kGroupTaps * s;
     }
-    if (rem != 0) acc += partialSum(back, fwd, hb, hf, s, rem) >> 3;
+    if (rem != 0) acc += partialSum(back, fwd, hb, hf, s, rem) >> kPartialShift;
     return acc;
 }
 
@@ -88,47 +83,22 @@ int32_t resampleFrame(rate_convert_state* state) {
     const int32_t s = state->filter_step;
     const int groups = state->tap_groups;
     const int rem = state->tap_rem;
-    const int32_t L = state->frame_len;
-    const int32_t incFrac = state->phase_inc_frac;
-    const int32_t incInt = state->phase_inc_int;
     const int32_t gain = state->out_gain;
-
-    int32_t phase = state->phase;
-    int32_t inPos = state->in_pos;
-    const int16_t* curL = state->cur_left;
-    const int16_t* curR = kChannels == 2 ? state->cur_right : nullptr;
     int16_t* dstL = state->dst_left;
     int16_t* dstR = kChannels == 2 ? state->dst_right : nullptr;
 
+    FrameWalk<kChannels> walk(state);
     int32_t n = 0;
     do {
-        const TapStart start = tapStart(h, s, phase);
-        const int32_t accL = accumulate(curL, h, start, s, groups, rem);
-        dstL[n] = saturate16((static_cast<int64_t>(accL) * gain) >> 24);
+        const TapStart start = tapStart(h, s, walk.phase);
+        dstL[n] = scaleAndSaturate(accumulate(walk.curL, h, start, s, groups, rem), gain);
         if (kChannels == 2) {
-            const int32_t accR = accumulate(curR, h, start, s, groups, rem);
-            dstR[n] = saturate16((static_cast<int64_t>(accR) * gain) >> 24);
+            dstR[n] = scaleAndSaturate(accumulate(walk.curR, h, start, s, groups, rem), gain);
         }
         ++n;
-
-        phase += incFrac;
-        inPos += incInt;
-        curL += incInt;
-        if (kChannels == 2) curR += incInt;
-        if (phase >= kPhaseOne) {
-            phase -= kPhaseOne;
-            ++inPos;
-            ++curL;
-            if (kChannels == 2) ++curR;
-        }
-    } while (inPos < L);
-
-    // The history moves left by one frame before the next frame.
-    state->phase = phase;
-    state->in_pos = static_cast<int16_t>(inPos - L);
-    state->cur_left = const_cast<int16_t*>(curL - L);
-    if (kChannels == 2) state->cur_right = const_cast<int16_t*>(curR - L);
-    return n;
+        walk.advance();
+    } while (walk.inFrame());
+    return walk.finish(state, n);
 }
 
 }  // namespace

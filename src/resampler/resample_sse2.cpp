@@ -2,6 +2,7 @@
 // multiply-adds (backward samples reversed, forward samples as they lie) give
 // 4 lanes that sum to the group's partial sum; four groups reduce together
 // through a transpose, so that each partial sum is shifted separately.
+#include "resampler/engine_formats.h"
 #include "resampler/resample_kernels.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
@@ -11,6 +12,7 @@
 // SSE2 is the x86-64 baseline: no target attribute needed.
 #define JOV_KERNEL_TARGET
 #include "resampler/resample_frame_loop.h"
+#include "resampler/x86_lanes.h"
 
 namespace jov {
 namespace resampler {
@@ -39,21 +41,10 @@ inline __m128i shiftedPartials(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
     const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
     const __m128i b = _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
     const __m128i partials = _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    return _mm_srai_epi32(partials, 3);
+    return _mm_srai_epi32(partials, kPartialShift);
 }
 
-inline int32_t laneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
-    return _mm_cvtsi128_si32(v);
-}
-
-struct Sse2Dot {
-    using Acc = __m128i;
-
-    static Acc zero() { return _mm_setzero_si128(); }
-    static int32_t total(Acc acc) { return laneSum(acc); }
-
+struct Sse2Dot : FourLanes {
     template <int N>
     static Acc add(Acc acc, const int16_t* back, const int16_t* fwd, const int16_t* cb,
                    const int16_t* cf, int32_t g) {

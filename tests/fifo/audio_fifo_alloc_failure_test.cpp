@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AudioFifoUnsupportedRates,
     ::testing::Values(Unsupported{"ZeroInputRate", 0, 8000}, Unsupported{"ZeroOutputRate", 8000, 0},
                       Unsupported{"UpByTen", 4800, 48000}, Unsupported{"DownByTwelve", 96000, 8000},
+                      Unsupported{"DownPastTheLeastFilterStep", 93327, 8000},
                       Unsupported{"BeyondSigned32Bits", 3000000000u, 2900000000u}),
     [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
 
@@ -187,6 +188,9 @@ TEST_P(AudioFifoSupportedRates, RatiosAtTheConverterLimitsConvert) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioFifoSupportedRates,
                          ::testing::Values(Unsupported{"DownByEleven", 88000, 8000},
+                                           Unsupported{"DownBy11_025", 88200, 8000},
+                                           Unsupported{"DownBy11_625", 93000, 8000},
+                                           Unsupported{"DownAtTheLeastFilterStep", 93326, 8000},
                                            Unsupported{"UpByNineNine", 809, 8000}),
                          [](const ::testing::TestParamInfo<Unsupported>& c) {
                              return c.param.name;

@@ -5,43 +5,27 @@
 #include <random>
 #include <vector>
 
+#include "resampler/kernel_frame.h"
 #include "resampler/reference_model.h"
 
 namespace {
 
 constexpr int kL = 128;
 
-// A kernel-ready state over two history windows and two output buffers of the
-// exact sizes the engine uses.
-struct KernelSetup {
-    KernelSetup(int32_t step, int16_t gain, int16_t incInt, int32_t incFrac)
-        : histL(3 * kL), histR(3 * kL), outL(10 * kL), outR(10 * kL) {
-        state = rate_convert_state{};
-        state.coeffs = interp_filt;
-        state.filter_step = step;
-        const int taps = 5121 / step;
-        state.tap_groups = static_cast<int16_t>(taps / 8);
-        state.tap_rem = static_cast<int16_t>(taps % 8);
-        state.out_gain = gain;
-        state.phase_inc_int = incInt;
-        state.phase_inc_frac = incFrac;
-        state.frame_len = kL;
-        state.hist_left = histL.data();
-        state.hist_right = histR.data();
-        state.cur_left = histL.data() + kL;
-        state.cur_right = histR.data() + kL;
-        state.dst_left = outL.data();
-        state.dst_right = outR.data();
-    }
-    std::vector<int16_t> histL, histR, outL, outR;
-    rate_convert_state state;
-};
+// A frame of kL for a filter step, output gain and advance, its first output
+// on the first sample of the current frame.
+jovtest::KernelFrame kernelFrame(int32_t step, int16_t gain, int16_t incInt, int32_t incFrac) {
+    jovtest::KernelFrame f(kL, step);
+    f.setAdvance(incInt, incFrac);
+    f.state.out_gain = gain;
+    return f;
+}
 
 // 8000 -> 16000 as the FIFO runs it: step 461, 1 group + 3, gain 29491 * 1626 >> 11.
 constexpr int16_t kFifoUpGain = 23414;
 
 TEST(ResampleKernel, ConstantInputWorkedValues) {
-    KernelSetup k(461, kFifoUpGain, 0, 1 << 24);
+    jovtest::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     std::fill(k.histL.begin(), k.histL.end(), 1000);
     ASSERT_EQ(resample_mono(&k.state), 256);
     for (int j = 0; j < 256; ++j) {
@@ -50,7 +34,7 @@ TEST(ResampleKernel, ConstantInputWorkedValues) {
 }
 
 TEST(ResampleKernel, LoneImpulseWorkedValues) {
-    KernelSetup k(461, kFifoUpGain, 0, 1 << 24);
+    jovtest::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     k.histL[kL + 10] = 1024;
     ASSERT_EQ(resample_mono(&k.state), 256);
     EXPECT_EQ(k.outL[20], 731);  // phase 0 on the impulse
@@ -60,7 +44,7 @@ TEST(ResampleKernel, LoneImpulseWorkedValues) {
 
 TEST(ResampleKernel, NoRemainderTermWithoutRemainderTaps) {
     // 3:2 down-sampling: 2 groups and no remainder, 16 taps per side.
-    KernelSetup k(307, 19661, 1, 1 << 24);
+    jovtest::KernelFrame k = kernelFrame(307, 19661, 1, 1 << 24);
     ASSERT_EQ(k.state.tap_groups, 2);
     ASSERT_EQ(k.state.tap_rem, 0);
     k.histL[kL + 17] = 30000;  // beyond the 16th forward tap of output 0
@@ -77,20 +61,20 @@ TEST(ResampleKernel, NoRemainderTermWithoutRemainderTaps) {
 
 TEST(ResampleKernel, PositionsPerFrame) {
     // 16000 -> 8000: every output at phase 0, 64 per frame, in_pos back at 0.
-    KernelSetup down(230, 14746, 2, 0);
+    jovtest::KernelFrame down = kernelFrame(230, 14746, 2, 0);
     EXPECT_EQ(resample_mono(&down.state), 64);
     EXPECT_EQ(down.state.in_pos, 0);
     EXPECT_EQ(down.state.phase, 0);
     EXPECT_EQ(down.state.cur_left, down.histL.data() + kL);
 
     // 8000 -> 16000: phases alternate 0 and 2^24, 256 per frame.
-    KernelSetup up(461, kFifoUpGain, 0, 1 << 24);
+    jovtest::KernelFrame up = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     EXPECT_EQ(resample_mono(&up.state), 256);
     EXPECT_EQ(up.state.in_pos, 0);
     EXPECT_EQ(up.state.phase, 0);
 
     // 1:6 up-sampling yields 768 or 769 outputs per frame.
-    KernelSetup six(461, 29491, 0, (1 << 25) / 6);
+    jovtest::KernelFrame six = kernelFrame(461, 29491, 0, (1 << 25) / 6);
     for (int frame = 0; frame < 6; ++frame) {
         const int n = resample_mono(&six.state);
         EXPECT_TRUE(n == 768 || n == 769) << n;
@@ -99,7 +83,7 @@ TEST(ResampleKernel, PositionsPerFrame) {
 
 TEST(ResampleKernel, FullScaleFollowingTheLobesSaturates) {
     for (int sign : {1, -1}) {
-        KernelSetup k(461, 29491, 1, 0);
+        jovtest::KernelFrame k = kernelFrame(461, 29491, 1, 0);
         for (int j = -11; j <= 11; ++j) {
             const int h = interp_filt[(j < 0 ? -j : j) * 461];
             k.histL[kL + 40 + j] = static_cast<int16_t>((h >= 0 ? 1 : -1) * sign * 32767);
@@ -122,7 +106,7 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
         // Up to 8 outputs per input sample keeps a frame's output within 10L.
         const int32_t incFrac =
             incInt == 0 ? (1 << 22) + frac(rng) % ((1 << 25) - (1 << 22)) : frac(rng);
-        KernelSetup k(step, gain, incInt, incFrac);
+        jovtest::KernelFrame k = kernelFrame(step, gain, incInt, incFrac);
         for (auto& v : k.histL) v = static_cast<int16_t>(sample(rng));
         for (auto& v : k.histR) v = static_cast<int16_t>(sample(rng));
         k.state.phase = frac(rng);
@@ -158,10 +142,11 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
 
 TEST(ResampleKernel, StereoChannelsEqualMonoOnTheSameHistory) {
     std::mt19937 rng(99);
-    KernelSetup stereo(307, 20000, 1, 1 << 24);
+    jovtest::KernelFrame stereo = kernelFrame(307, 20000, 1, 1 << 24);
     for (auto& v : stereo.histL) v = static_cast<int16_t>(rng());
     for (auto& v : stereo.histR) v = static_cast<int16_t>(rng());
-    KernelSetup monoL(307, 20000, 1, 1 << 24), monoR(307, 20000, 1, 1 << 24);
+    jovtest::KernelFrame monoL = kernelFrame(307, 20000, 1, 1 << 24);
+    jovtest::KernelFrame monoR = kernelFrame(307, 20000, 1, 1 << 24);
     monoL.histL = stereo.histL;
     monoR.histL = stereo.histR;
     const int n = resample_stereo(&stereo.state);

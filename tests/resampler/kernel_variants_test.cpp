@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resampler/coeff_bank.h"
+#include "resampler/kernel_frame.h"
 #include "resampler/reference_model.h"
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
@@ -25,54 +26,17 @@ using jov::resampler::coeffBankFor;
 using jov::resampler::KernelList;
 using jov::resampler::preferredKernel;
 using jov::resampler::ResampleKernel;
+using jovtest::KernelFrame;
 
-constexpr int kSentinel = 0x5A5A;
 constexpr int32_t kPhaseOne = 1 << 25;
-
-// One frame ready for a kernel: history windows of exactly 3L samples, output
-// buffers of exactly 10L filled with a sentinel.
-struct Frame {
-    Frame(int frameLen, int32_t step)
-        : L(frameLen),
-          histL(3 * frameLen),
-          histR(3 * frameLen),
-          outL(10 * frameLen, kSentinel),
-          outR(10 * frameLen, kSentinel) {
-        state = rate_convert_state{};
-        state.coeffs = interp_filt;
-        state.filter_step = step;
-        const int taps = 5121 / step;
-        state.tap_groups = static_cast<int16_t>(taps / 8);
-        state.tap_rem = static_cast<int16_t>(taps % 8);
-        state.frame_len = static_cast<int16_t>(frameLen);
-        state.hist_left = histL.data();
-        state.hist_right = histR.data();
-        state.dst_left = outL.data();
-        state.dst_right = outR.data();
-    }
-
-    // Places cur at in_pos in the current frame, as the previous frame left it.
-    void startAt(int16_t inPos, int32_t phase) {
-        state.in_pos = inPos;
-        state.phase = phase;
-        state.cur_left = histL.data() + L + inPos;
-        state.cur_right = histR.data() + L + inPos;
-    }
-
-    int L;
-    std::vector<int16_t> histL, histR, outL, outR;
-    rate_convert_state state;
-};
 
 // Random advance with at most 8 outputs per input sample (a frame's output
 // then fits 10L), random start, gain and history.
-Frame randomFrame(std::mt19937& rng, int frameLen, int32_t step) {
-    Frame f(frameLen, step);
+KernelFrame randomFrame(std::mt19937& rng, int frameLen, int32_t step) {
+    KernelFrame f(frameLen, step);
     std::uniform_int_distribution<int32_t> frac(0, kPhaseOne - 1);
     const int16_t incInt = static_cast<int16_t>(step < 230 ? 1 + rng() % 6 : rng() % 2);
-    f.state.phase_inc_int = incInt;
-    f.state.phase_inc_frac =
-        incInt == 0 ? (1 << 22) + frac(rng) % (kPhaseOne - (1 << 22)) : frac(rng);
+    f.setAdvance(incInt, incInt == 0 ? (1 << 22) + frac(rng) % (kPhaseOne - (1 << 22)) : frac(rng));
     f.state.out_gain = static_cast<int16_t>(rng());
     for (auto& v : f.histL) v = static_cast<int16_t>(rng());
     for (auto& v : f.histR) v = static_cast<int16_t>(rng());
@@ -84,19 +48,10 @@ Frame randomFrame(std::mt19937& rng, int frameLen, int32_t step) {
 
 // Runs the variant on a copy of the frame and the portable kernel on another,
 // and compares everything the kernels may write.
-void expectSameAsPortable(const ResampleKernel& kernel, const Frame& frame, bool stereo,
+void expectSameAsPortable(const ResampleKernel& kernel, const KernelFrame& frame, bool stereo,
                           const CoeffBank* bank) {
-    Frame portable = frame;
-    Frame variant = frame;
-    // The copies own their buffers: point the states at them.
-    for (Frame* f : {&portable, &variant}) {
-        f->state.hist_left = f->histL.data();
-        f->state.hist_right = f->histR.data();
-        f->state.cur_left = f->histL.data() + (frame.state.cur_left - frame.histL.data());
-        f->state.cur_right = f->histR.data() + (frame.state.cur_right - frame.histR.data());
-        f->state.dst_left = f->outL.data();
-        f->state.dst_right = f->outR.data();
-    }
+    KernelFrame portable = frame;
+    KernelFrame variant = frame;
     const int32_t expected = stereo ? jov::resampler::resampleStereoPortable(&portable.state)
                                     : jov::resampler::resampleMonoPortable(&portable.state);
     const int32_t got =
@@ -138,7 +93,7 @@ TEST(PortableKernel, MatchesTheLoopModelForEveryStep) {
     std::mt19937 rng(4321);
     for (int32_t step = 40; step <= 461; ++step) {
         for (bool stereo : {false, true}) {
-            Frame f = randomFrame(rng, 128, step);
+            KernelFrame f = randomFrame(rng, 128, step);
             const rate_convert_state start = f.state;
             const int32_t n = stereo ? jov::resampler::resampleStereoPortable(&f.state)
                                      : jov::resampler::resampleMonoPortable(&f.state);
@@ -191,7 +146,7 @@ TEST_P(KernelVariant, MatchesPortableForEveryStep) {
             for (bool stereo : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "step " << step << " L " << frameLen
                                                 << (stereo ? " stereo" : " mono"));
-                const Frame frame = randomFrame(rng, frameLen, step);
+                const KernelFrame frame = randomFrame(rng, frameLen, step);
                 expectSameAsPortable(kernel, frame, stereo, nullptr);
                 expectSameAsPortable(kernel, frame, stereo, bank);
                 if (HasFatalFailure()) return;
@@ -207,9 +162,8 @@ TEST_P(KernelVariant, MatchesPortableAtFullScale) {
     std::mt19937 rng(7);
     for (int32_t step : {40, 41, 77, 154, 230, 307, 423, 461}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
-            Frame frame(128, step);
-            frame.state.phase_inc_int = step < 230 ? 3 : 0;
-            frame.state.phase_inc_frac = step < 230 ? 0 : 1 << 24;
+            KernelFrame frame(128, step);
+            frame.setAdvance(step < 230 ? 3 : 0, step < 230 ? 0 : 1 << 24);
             frame.state.out_gain = static_cast<int16_t>(pattern % 2 == 0 ? 32767 : -32768);
             const int taps = 5121 / step;
             for (int i = 0; i < 3 * 128; ++i) {
@@ -246,7 +200,7 @@ TEST_P(KernelVariant, HandsUnusualStatesToThePortableKernel) {
     std::vector<int16_t> ownTable(5121);
     for (auto& v : ownTable) v = static_cast<int16_t>(rng() % 2001 - 1000);
     for (int variantCase = 0; variantCase < 3; ++variantCase) {
-        Frame frame = randomFrame(rng, 128, 461);
+        KernelFrame frame = randomFrame(rng, 128, 461);
         if (variantCase == 0) {
             frame.state.filter_step = 520;  // 9 taps per side
             frame.state.tap_groups = 1;
@@ -268,11 +222,8 @@ TEST_P(KernelVariant, ConsecutiveFramesMatch) {
     const ResampleKernel& kernel = variantNamed(GetParam());
     std::mt19937 rng(11);
     for (int32_t step : {461, 423, 230, 154, 77}) {
-        Frame a = randomFrame(rng, 128, step);
-        Frame b = a;
-        b.state.hist_left = b.histL.data();
-        b.state.cur_left = b.histL.data() + (a.state.cur_left - a.histL.data());
-        b.state.dst_left = b.outL.data();
+        KernelFrame a = randomFrame(rng, 128, step);
+        KernelFrame b = a;
         for (int k = 0; k < 6; ++k) {
             const int32_t n = jov::resampler::resampleMonoPortable(&a.state);
             ASSERT_EQ(kernel.mono(&b.state, coeffBankFor(step)), n);
@@ -319,9 +270,8 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
                                      << "step " << adv.step << " frac " << adv.incFrac << " L "
                                      << frameLen << " phase " << phase << " in_pos " << inPos
                                      << (stereo ? " stereo" : " mono"));
-                        Frame frame(frameLen, adv.step);
-                        frame.state.phase_inc_int = adv.incInt;
-                        frame.state.phase_inc_frac = adv.incFrac;
+                        KernelFrame frame(frameLen, adv.step);
+                        frame.setAdvance(adv.incInt, adv.incFrac);
                         frame.state.out_gain = static_cast<int16_t>(rng());
                         for (auto& v : frame.histL) v = static_cast<int16_t>(rng());
                         for (auto& v : frame.histR) v = static_cast<int16_t>(rng());
@@ -356,7 +306,7 @@ TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
 TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
     std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 511; ++step) {
-        storage.assign(static_cast<size_t>(bankEntries(step)), kSentinel);
+        storage.assign(static_cast<size_t>(bankEntries(step)), jovtest::kOutputSentinel);
         const CoeffBank bank = buildCoeffBank(step, storage.data());
         const int taps = 5121 / step;
         ASSERT_EQ(bank.step, step);
@@ -418,15 +368,9 @@ TEST_F(SharedBanks, ConcurrentFirstUseIsExact) {
         threads.emplace_back([t, &failures] {
             std::mt19937 rng(static_cast<unsigned>(100 + t));
             for (int32_t step = 100; step < 106; ++step) {
-                const Frame frame = randomFrame(rng, 128, step);
-                Frame portable = frame;
-                Frame mine = frame;
-                for (Frame* f : {&portable, &mine}) {
-                    f->state.hist_left = f->histL.data();
-                    f->state.cur_left =
-                        f->histL.data() + (frame.state.cur_left - frame.histL.data());
-                    f->state.dst_left = f->outL.data();
-                }
+                const KernelFrame frame = randomFrame(rng, 128, step);
+                KernelFrame portable = frame;
+                KernelFrame mine = frame;
                 jov::resampler::resampleMonoPortable(&portable.state);
                 resample_mono(&mine.state);
                 if (portable.outL != mine.outL) ++failures[static_cast<size_t>(t)];
@@ -458,7 +402,7 @@ TEST_F(SharedBanks, ArenaIsBoundedAndStepsWithoutABankStillConvert) {
     ASSERT_NE(withoutBank, 0) << "every step got a bank: the arena is not bounded";
     EXPECT_EQ(coeffBankFor(withoutBank), nullptr);
     std::mt19937 rng(8);
-    const Frame frame = randomFrame(rng, 128, withoutBank);
+    const KernelFrame frame = randomFrame(rng, 128, withoutBank);
     expectSameAsPortable(preferredKernel(), frame, false, coeffBankFor(withoutBank));
     expectSameAsPortable(preferredKernel(), frame, true, coeffBankFor(withoutBank));
 }

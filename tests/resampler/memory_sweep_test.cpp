@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "resampler/converter_fixture.h"
+#include "resampler/engine_formats.h"
 
 namespace {
 
+using jov::resampler::conversionSupported;
 using jovtest::Converter;
-
-// The engine's limits: one frame's output fits 10L, and the taps per side
-// (5121 / filter step, the step being 461 or 512 * 0.9 * out/in) fit one frame.
-bool withinLimits(int inRate, int outRate, int frameLen) {
-    if (outRate >= 10 * inRate) return false;
-    const int step =
-        inRate < outRate ? 461 : static_cast<int>(512.0 * 0.9 * outRate / inRate + 0.5);
-    return step >= 1 && 5121 / step <= frameLen && 5121 % step != 0;
-}
 
 TEST(MemorySweep, RatePairsFrameLengthsAndLayouts) {
     const int rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
@@ -29,7 +22,7 @@ TEST(MemorySweep, RatePairsFrameLengthsAndLayouts) {
     for (int inRate : rates) {
         for (int outRate : rates) {
             for (int L : frameLens) {
-                if (!withinLimits(inRate, outRate, L)) continue;
+                if (!conversionSupported(inRate, outRate, L)) continue;
                 for (int layout = 0; layout < 3; ++layout) {  // mono, interleaved, planar
                     SCOPED_TRACE(testing::Message() << inRate << "->" << outRate << " L=" << L
                                                     << " layout " << layout);

@@ -1,40 +1,43 @@
-// The command's own test of the rate pairs it accepts agrees with the FIFO's:
-// a pair the command accepts is one the FIFO converts, and a pair it refuses is
-// one whose pushes the FIFO would drop.
+// The range of output rates the command states in its refusal is what the
+// library's AudioFifo converts: pushes at both ends of it come out, pushes
+// just past either end are dropped.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "fifo/conversion_bounds.h"
+#include "jov_audio_fifo.h"
 #include "rate_limits.h"
 
 namespace {
 
-const unsigned int kInputRates[] = {1000, 8000, 11025, 16000, 22050, 44100, 48000, 96000, 192000};
+const unsigned int kInputRates[] = {8000, 11025, 44100, 48000, 96000};
 
-TEST(ConvertRateLimits, AgreeWithTheFifoAroundBothBounds) {
-    for (const unsigned int in : kInputRates) {
-        const unsigned int lowest = (in + 10) / 11;
-        const unsigned int highest = in * 10;
-        for (unsigned int out = lowest > 5 ? lowest - 5 : 1; out < lowest + 5; ++out)
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
-                      jov::fifoconv::ratioSupported(in, out))
-                << in << " Hz -> " << out << " Hz";
-        for (unsigned int out = highest - 60; out < highest + 5; ++out)
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
-                      jov::fifoconv::ratioSupported(in, out))
-                << in << " Hz -> " << out << " Hz";
-    }
+// Samples queued after pushing three frames' worth of mono input.
+unsigned int storedAfterPushing(unsigned int inRate, unsigned int outRate) {
+    AudioFifo fifo;
+    fifo.setOutputFormat(outRate, 1);
+    fifo.setInputFormat(inRate, 1);
+    std::vector<short> samples(3 * 128, 1000);
+    fifo.push(samples.data(), static_cast<unsigned int>(samples.size()));
+    return fifo.size();
 }
 
-TEST(ConvertRateLimits, AgreeWithTheFifoAcrossTheRange) {
+TEST(ConvertRateLimits, TheStatedRangeIsWhatTheFifoConverts) {
     for (const unsigned int in : kInputRates) {
-        for (unsigned int out = 1; out <= 12 * in; out += in / 97 + 1) {
-            if (out == in) continue;
-            EXPECT_EQ(jovconvert::ratePairSupported(in, out),
-                      jov::fifoconv::ratioSupported(in, out))
-                << in << " Hz -> " << out << " Hz";
-        }
+        const std::string range = jovconvert::supportedOutputRange(in);
+        unsigned int low = 0, high = 0;
+        ASSERT_EQ(sscanf(range.c_str(), "%u to %u Hz", &low, &high), 2) << range;
+        SCOPED_TRACE(testing::Message() << in << " Hz: " << range);
+        EXPECT_GT(storedAfterPushing(in, low), 0u);
+        EXPECT_EQ(storedAfterPushing(in, low - 1), 0u);
+        EXPECT_GT(storedAfterPushing(in, high), 0u);
+        EXPECT_EQ(storedAfterPushing(in, high + 1), 0u);
+        EXPECT_TRUE(jovconvert::ratePairSupported(in, low));
+        EXPECT_TRUE(jovconvert::ratePairSupported(in, high));
+        EXPECT_FALSE(jovconvert::ratePairSupported(in, low - 1));
+        EXPECT_FALSE(jovconvert::ratePairSupported(in, high + 1));
     }
 }
 
@@ -42,20 +45,7 @@ TEST(ConvertRateLimits, EqualRatesAlwaysPass) {
     EXPECT_TRUE(jovconvert::ratePairSupported(1, 1));
     EXPECT_TRUE(jovconvert::ratePairSupported(48000, 48000));
     EXPECT_FALSE(jovconvert::ratePairSupported(0, 0));
-}
-
-TEST(ConvertRateLimits, TheStatedRangeIsExactlyTheAcceptedOne) {
-    for (const unsigned int in : kInputRates) {
-        const std::string range = jovconvert::supportedOutputRange(in);
-        unsigned long low = 0, high = 0;
-        ASSERT_EQ(sscanf(range.c_str(), "%lu to %lu Hz", &low, &high), 2) << range;
-        EXPECT_TRUE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(low))) << range;
-        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(low - 1)))
-            << range;
-        EXPECT_TRUE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(high))) << range;
-        EXPECT_FALSE(jovconvert::ratePairSupported(in, static_cast<unsigned int>(high + 1)))
-            << range;
-    }
+    EXPECT_EQ(jovconvert::supportedOutputRange(0), "none");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ int convert(const Options& options) {
                         std::to_string(outRate) + " Hz: the converter takes " +
                         std::to_string(source->rate()) + " Hz only to " +
                         supportedOutputRange(source->rate()) +
-                        " (down by at most 11:1, up by less than 10:1)");
+                        " (down by at most about 11.66:1, up by a little less than 10:1)");
     }
     if (source->frames() >= 0) {
         const uint64_t framesOut =

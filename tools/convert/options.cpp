@@ -40,7 +40,8 @@ std::string usageText(const char* program) {
            "  -q, --quiet      print no report\n"
            "  -h, --help       show this text\n"
            "\n"
-           "Rates the converter takes: down by at most 11:1, up by a little less than 10:1.\n"
+           "Rates the converter takes: down by at most about 11.66:1, up by a little less than "
+           "10:1.\n"
            "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
 }
 

@@ -2,21 +2,15 @@
 
 #include <stdint.h>
 
+#include "fifo/conversion_bounds.h"
+#include "resampler/engine_formats.h"
+
 namespace jovconvert {
 namespace {
 
-// The FIFO's converter parameters and the engine's limits
-// (jov_rate_convert.h): frame length 128, at most 128 taps per side, a
-// 10-frame output buffer per channel.
-constexpr uint64_t kFrameLen = 128;
-constexpr uint64_t kFrameOutputCapacity = 10 * kFrameLen;
-constexpr uint64_t kMaxDownRatio = 11;
-constexpr uint64_t kMaxRate = INT32_MAX;
-
-// A frame yields at most floor(L * out / in) + 2 outputs: the engine's
-// quantised step can be a hair shorter than in / out.
-uint64_t maxOutputPerFrame(uint64_t inRate, uint64_t outRate) {
-    return kFrameLen * outRate / inRate + 2;
+// The FIFO converts exactly the pairs the engine takes with its frames.
+bool fifoConverts(int64_t inRate, int64_t outRate) {
+    return jov::resampler::conversionSupported(inRate, outRate, jov::fifoconv::kFrameLen);
 }
 
 }  // namespace
@@ -24,20 +18,35 @@ uint64_t maxOutputPerFrame(uint64_t inRate, uint64_t outRate) {
 bool channelsSupported(unsigned int channels) { return channels == 1 || channels == 2; }
 
 bool ratePairSupported(unsigned int inRate, unsigned int outRate) {
-    if (inRate == 0 || outRate == 0 || inRate > kMaxRate || outRate > kMaxRate) return false;
-    if (inRate == outRate) return true;
-    if (inRate > kMaxDownRatio * outRate) return false;
-    return maxOutputPerFrame(inRate, outRate) <= kFrameOutputCapacity;
+    return fifoConverts(inRate, outRate);
 }
 
 std::string supportedOutputRange(unsigned int inRate) {
-    if (inRate == 0 || inRate > kMaxRate) return "none";
-    const uint64_t lowest = (inRate + kMaxDownRatio - 1) / kMaxDownRatio;
-    // Largest out with floor(L * out / in) <= capacity - 2, that is
-    // L * out < (capacity - 1) * in.
-    uint64_t highest = ((kFrameOutputCapacity - 1) * inRate - 1) / kFrameLen;
-    if (highest > kMaxRate) highest = kMaxRate;
-    return std::to_string(lowest) + " to " + std::to_string(highest) + " Hz";
+    if (!fifoConverts(inRate, inRate)) return "none";
+    // The output rates the engine takes from one input rate form one range
+    // around it: the filter step grows with the output rate up to the input
+    // rate, and a frame's output count with it beyond.
+    int64_t lo = 1, hi = inRate;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (fifoConverts(inRate, mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    const int64_t lowest = lo;
+    lo = inRate;
+    hi = INT32_MAX;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo + 1) / 2;
+        if (fifoConverts(inRate, mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return std::to_string(lowest) + " to " + std::to_string(lo) + " Hz";
 }
 
 }  // namespace jovconvert

@@ -11,10 +11,10 @@ namespace jovconvert {
 // Channel counts the FIFO carries: mono or interleaved stereo.
 bool channelsSupported(unsigned int channels);
 
-// True when the FIFO converts inRate to outRate: equal rates always pass
-// through; otherwise both within 32 bits signed, down-sampling by at most
-// 11 : 1 and one 128-sample frame's output within the engine's 10-frame
-// output buffer (up-sampling by a little less than 10).
+// True when the FIFO converts inRate to outRate: the engine's own rule for
+// its 128-sample frames (jov::resampler::conversionSupported), which every
+// pair of equal rates within 32 bits signed passes; down-sampling by at most
+// about 11.66 : 1, up-sampling by a little less than 10.
 bool ratePairSupported(unsigned int inRate, unsigned int outRate);
 
 // The range of output rates ratePairSupported accepts for inRate, for the
