@@ -1,11 +1,21 @@
-// AudioFifo push + read of 10 ms blocks, single-threaded, against a plain
-// memcpy ring buffer moving the same blocks and, for the rate conversions,
-// against the engine converting the same blocks directly. Items are input
-// samples pushed, so the per-item times compare directly.
+// AudioFifo push + read of 10 ms blocks, single-threaded, each measured beside
+// its baseline on the same blocks in the same loop: a plain memcpy ring at
+// equal rates; the engine's rate_convert alone, set up as the FIFO sets it up,
+// where the rates differ.
+//
+// The FIFO and its baseline alternate every kBatch blocks, so both are timed
+// under the same machine conditions. Timed one after the other, as separate
+// benchmarks, they can't be compared on a shared machine: the speed of the
+// same code there swings by 2x or more between runs seconds apart. Both sides
+// get the same blocks and do only their own work (no copy of the input for
+// one side alone: none of these formats folds, so a push leaves its block as
+// it was). Counters: fifo_ns and base_ns, nanoseconds per input sample;
+// ratio, fifo_ns / base_ns.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "jov_audio_fifo.h"
@@ -14,8 +24,15 @@
 namespace {
 
 constexpr int kBlockMs = 10;
+// Blocks per timed stretch: enough to make the clock reads negligible, few
+// enough that the two sides interleave finely.
+constexpr int kBatch = 16;
+// The FIFO's converter set-up: frame length, work buffer and gain.
+constexpr int kFrameLen = 128;
+constexpr size_t kWorkBufferSamples = 28 * kFrameLen;
+constexpr int32_t kGain = 1626;
 
-// The baseline: a power-of-two ring of samples, whole-block memcpy in and out.
+// A power-of-two ring of samples, whole-block memcpy in and out.
 class MemcpyRing {
 public:
     explicit MemcpyRing(size_t capacity) : mBuf(capacity), mMask(capacity - 1) {}
@@ -47,6 +64,40 @@ private:
     size_t mRead = 0;
 };
 
+// rate_convert on its own, with the converter records the FIFO fills for
+// the same formats and output room for a whole block.
+class EngineAlone {
+public:
+    EngineAlone(unsigned int inRate, unsigned int outRate, bool stereo)
+        : mWork(kWorkBufferSamples), mStereo(stereo) {
+        const int16_t flag = stereo ? 1 : 0;
+        rate_convert_config config{mWork.data(),
+                                   static_cast<int32_t>(inRate),
+                                   static_cast<int32_t>(outRate),
+                                   kFrameLen,
+                                   flag,
+                                   flag,
+                                   flag};
+        rate_convert_init(&config, &mState);
+    }
+
+    int32_t convert(const short* in, size_t count, short* out, size_t room) {
+        const int channels = mStereo ? 2 : 1;
+        rate_convert_io io{in,
+                           out,
+                           mStereo ? in + 1 : nullptr,
+                           mStereo ? out + 1 : nullptr,
+                           static_cast<int32_t>(count / channels),
+                           static_cast<int32_t>(room / channels)};
+        return rate_convert(&io, &mState, kGain);
+    }
+
+private:
+    std::vector<int16_t> mWork;
+    rate_convert_state mState{};
+    bool mStereo;
+};
+
 std::vector<short> tone(size_t n) {
     std::vector<short> s(n);
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<short>((i * 2654435761u) >> 20);
@@ -57,85 +108,88 @@ size_t blockSamples(unsigned int rate, unsigned int channels) {
     return rate * kBlockMs / 1000 * channels;
 }
 
-// args: input rate, input channels, output rate, output channels
-void BM_AudioFifo(benchmark::State& state) {
-    const auto inRate = static_cast<unsigned int>(state.range(0));
-    const auto inCh = static_cast<unsigned int>(state.range(1));
-    const auto outRate = static_cast<unsigned int>(state.range(2));
-    const auto outCh = static_cast<unsigned int>(state.range(3));
+template <typename Step>
+double timedBatch(Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) step();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void report(benchmark::State& state, double fifoNs, double baseNs, size_t blockIn) {
+    const double samples = static_cast<double>(state.iterations()) * kBatch * blockIn;
+    state.counters["fifo_ns"] = fifoNs / samples;
+    state.counters["base_ns"] = baseNs / samples;
+    state.counters["ratio"] = fifoNs / baseNs;
+    state.SetItemsProcessed(static_cast<int64_t>(samples));
+}
+
+// args: rate, channels (the same on both sides: no conversion, no folding)
+void BM_FifoVsMemcpyRing(benchmark::State& state) {
+    const auto rate = static_cast<unsigned int>(state.range(0));
+    const auto channels = static_cast<unsigned int>(state.range(1));
     AudioFifo fifo;
-    fifo.setInputFormat(inRate, inCh);
-    fifo.setOutputFormat(outRate, outCh);
-    const size_t in = blockSamples(inRate, inCh);
-    const std::vector<short> source = tone(in);
-    std::vector<short> block(in);
-    std::vector<short> out(16 * blockSamples(outRate, outCh) + 4096);
-    for (auto _ : state) {
-        block = source;  // folding writes over the pushed block
-        fifo.push(block.data(), static_cast<unsigned int>(in));
-        benchmark::DoNotOptimize(fifo.read(out.data(), static_cast<unsigned int>(out.size())));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in));
-}
-
-// args: input samples per block, output samples per block
-void BM_MemcpyRing(benchmark::State& state) {
-    const auto in = static_cast<size_t>(state.range(0));
-    const auto outN = static_cast<size_t>(state.range(1));
+    fifo.setInputFormat(rate, channels);
+    fifo.setOutputFormat(rate, channels);
     MemcpyRing ring(8192);
-    const std::vector<short> source = tone(in);
-    std::vector<short> block(in);
-    std::vector<short> out(outN);
-    std::vector<short> rest(8192);
+    const size_t in = blockSamples(rate, channels);
+    const std::vector<short> block = tone(in);
+    std::vector<short> pushed = block;  // push takes a non-const pointer
+    std::vector<short> out(in);
+    double fifoNs = 0;
+    double ringNs = 0;
     for (auto _ : state) {
-        block = source;
-        ring.push(block.data(), in);
-        benchmark::DoNotOptimize(ring.read(out.data(), outN));
-        ring.read(rest.data(), rest.size());  // keep the ring from filling when out < in
-        benchmark::ClobberMemory();
+        fifoNs += timedBatch([&] {
+            fifo.push(pushed.data(), static_cast<unsigned int>(in));
+            benchmark::DoNotOptimize(fifo.read(out.data(), static_cast<unsigned int>(in)));
+            benchmark::ClobberMemory();
+        });
+        ringNs += timedBatch([&] {
+            ring.push(block.data(), in);
+            benchmark::DoNotOptimize(ring.read(out.data(), in));
+            benchmark::ClobberMemory();
+        });
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in));
+    report(state, fifoNs, ringNs, in);
 }
 
-// args: input rate, output rate (mono): the engine alone on the same blocks.
-void BM_EngineDirect(benchmark::State& state) {
-    const auto inRate = static_cast<int32_t>(state.range(0));
-    const auto outRate = static_cast<int32_t>(state.range(1));
-    std::vector<int16_t> work(28 * 128);
-    rate_convert_config config{work.data(), inRate, outRate, 128, 0, 0, 0};
-    rate_convert_state conv{};
-    rate_convert_init(&config, &conv);
-    const size_t in = blockSamples(static_cast<unsigned int>(inRate), 1);
-    const std::vector<short> source = tone(in);
-    std::vector<short> out(8 * blockSamples(static_cast<unsigned int>(outRate), 1) + 2048);
+// args: input rate, output rate, channels (the same on both sides)
+void BM_FifoVsRateConvert(benchmark::State& state) {
+    const auto inRate = static_cast<unsigned int>(state.range(0));
+    const auto outRate = static_cast<unsigned int>(state.range(1));
+    const auto channels = static_cast<unsigned int>(state.range(2));
+    AudioFifo fifo;
+    fifo.setInputFormat(inRate, channels);
+    fifo.setOutputFormat(outRate, channels);
+    EngineAlone engine(inRate, outRate, channels == 2);
+    const size_t in = blockSamples(inRate, channels);
+    const std::vector<short> block = tone(in);
+    std::vector<short> pushed = block;  // not folded: the FIFO leaves it as it is
+    // Room for a block's output and what the engine may still hold.
+    std::vector<short> out(2 * blockSamples(outRate, channels) + 24 * kFrameLen);
+    double fifoNs = 0;
+    double engineNs = 0;
     for (auto _ : state) {
-        rate_convert_io io{source.data(),
-                           out.data(),
-                           nullptr,
-                           nullptr,
-                           static_cast<int32_t>(in),
-                           static_cast<int32_t>(out.size())};
-        benchmark::DoNotOptimize(rate_convert(&io, &conv, 1626));
-        benchmark::ClobberMemory();
+        fifoNs += timedBatch([&] {
+            fifo.push(pushed.data(), static_cast<unsigned int>(in));
+            benchmark::DoNotOptimize(fifo.read(out.data(), static_cast<unsigned int>(out.size())));
+            benchmark::ClobberMemory();
+        });
+        engineNs += timedBatch([&] {
+            benchmark::DoNotOptimize(engine.convert(block.data(), in, out.data(), out.size()));
+            benchmark::ClobberMemory();
+        });
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in));
+    report(state, fifoNs, engineNs, in);
 }
 
 }  // namespace
 
-BENCHMARK(BM_AudioFifo)
-    ->ArgNames({"in", "inCh", "out", "outCh"})
-    ->Args({48000, 1, 48000, 1})
-    ->Args({48000, 2, 48000, 2})
-    ->Args({48000, 1, 16000, 1})
-    ->Args({16000, 1, 48000, 1});
-BENCHMARK(BM_MemcpyRing)
-    ->ArgNames({"in", "out"})
-    ->Args({480, 480})
-    ->Args({960, 960})
-    ->Args({480, 160})
-    ->Args({160, 480});
-BENCHMARK(BM_EngineDirect)->ArgNames({"in", "out"})->Args({48000, 16000})->Args({16000, 48000});
+BENCHMARK(BM_FifoVsMemcpyRing)->ArgNames({"rate", "ch"})->Args({48000, 1})->Args({48000, 2});
+BENCHMARK(BM_FifoVsRateConvert)
+    ->ArgNames({"in", "out", "ch"})
+    ->Args({48000, 16000, 1})
+    ->Args({16000, 48000, 1})
+    ->Args({44100, 48000, 2});
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
-// The caller's cost of LogPoint::logData per block of 10 ms of 48 kHz stereo
-// 16-bit audio (1920 bytes), with the writer thread running.
+// The logger's costs, per block of 10 ms of 48 kHz stereo 16-bit audio (1920
+// bytes): the caller's in logData, and the writer's in closing on a backlog.
 //
+// BM_LogDataTo*: the caller's cost of logData, with the writer thread running.
 // Only the logData calls are timed (manual time). The writer drains the queue
 // concurrently; after every `range(0)` blocks the benchmark waits, untimed,
 // until the queue is empty. With 1, each block finds the writer waiting, as in
@@ -8,6 +9,8 @@
 // second of audio in a burst) the writer is mostly busy, taking the lock
 // beside the caller. Either way the backlog stays bounded.
 #include <benchmark/benchmark.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 #include "logpoint/log_point_inspector.h"
 
 namespace {
@@ -76,6 +80,60 @@ void BM_LogDataToFile(benchmark::State& state) {
     rmdir(dir.c_str());
 }
 BENCHMARK(BM_LogDataToFile)->Arg(1)->Arg(100)->UseManualTime()->Iterations(20000);
+
+// Closing a logger on a backlog of range(0) blocks: the writer starts with all
+// of them queued and the close returns once it has written them, one write call
+// each, to /dev/null. The backlog is far past the queue's byte bound (768000
+// bytes, 400 such blocks), which is lifted through its test seam for this
+// benchmark; the blocks are queued through the inspector's seam, which starts
+// no writer, and only run() and the close are timed.
+void BM_CloseWithBacklog(benchmark::State& state) {
+    const int64_t backlog = state.range(0);
+    std::vector<char> block(kBlockBytes, 0x5a);
+    jov::logpoint::setQueuedBytesLimitForTest(SIZE_MAX);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LogPoint* logger = logpoint_init();
+        logger->setFile("/dev/null");
+        for (int64_t i = 0; i < backlog; ++i) {
+            if (!LogPointInspector::queueWithoutWriter(*logger, block.data(), kBlockBytes)) {
+                state.SkipWithError("a block was not queued");
+                break;
+            }
+        }
+        state.ResumeTiming();
+        logger->run();
+        logpoint_close(logger);
+    }
+    jov::logpoint::setQueuedBytesLimitForTest(0);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * backlog);
+}
+BENCHMARK(BM_CloseWithBacklog)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// The floor of the above: range(0) blocks written to /dev/null by one
+// unbuffered write call each, as the writer does.
+void BM_WriteBlocksToDevNull(benchmark::State& state) {
+    const int64_t blocks = state.range(0);
+    std::vector<char> block(kBlockBytes, 0x5a);
+    FILE* file = fopen("/dev/null", "w");
+    setvbuf(file, nullptr, _IONBF, 0);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < blocks; ++i) fwrite(block.data(), 1, kBlockBytes, file);
+    }
+    fclose(file);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * blocks);
+}
+BENCHMARK(BM_WriteBlocksToDevNull)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -1,8 +1,11 @@
 // The resampling kernels, one frame of 128 input samples per iteration, for
 // each variant the machine runs (and a plain loop form of the same steps as
 // the baseline), on the engine's common rate pairs. Figure: time per output
-// sample per channel (counter "per_out"). rate_convert/* adds the streaming
-// layer around the preferred kernel, in 10 ms blocks.
+// sample per channel (counter "per_out"). rate_conv/* adds the frame step
+// (history shift, per-frame set-up) around the preferred kernel, and
+// rate_convert/* the streaming layer on top, in 10 ms blocks of interleaved
+// samples: the three side by side split what the engine costs around its
+// kernels.
 //
 // Instructions per output, which stay put on a noisy machine: with
 // JOV_BENCH_ITERATIONS=N every benchmark runs exactly N iterations, so that
@@ -10,8 +13,11 @@
 //     --toggle-collect='jov::resampler::resampleMonoAvx2*'
 //     resample_kernel_bench --benchmark_filter=kernel/avx2/8000to16000_mono
 // (one command) counts N frames, plus one of the warm-up run, of that kernel.
+// With --benchmark_repetitions=N each benchmark also reports the least of its
+// N figures (*_min).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -112,6 +118,44 @@ void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* ker
         static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The frame converter alone, frame after frame in the streaming layer's own
+// buffers: the history step and the preferred kernel, without the copies
+// between the caller's blocks and the frame buffers.
+void runFrameConverter(benchmark::State& bs, const Task& task) {
+    const int16_t stereo = task.stereo ? 1 : 0;
+    std::vector<int16_t> buffer(static_cast<size_t>(28 * kL));
+    rate_convert_state state{};
+    rate_convert_config config{buffer.data(), task.inRate, task.outRate, kL,
+                               stereo,        stereo,      stereo};
+    rate_convert_init(&config, &state);
+    std::mt19937 rng(2);
+    for (int i = 0; i < kL; ++i) {
+        state.frame_in_left[i] = static_cast<int16_t>(rng() % 20000 - 10000);
+        if (task.stereo) state.frame_in_right[i] = static_cast<int16_t>(rng() % 20000 - 10000);
+    }
+    rate_conv_params params{state.frame_in_left,
+                            state.frame_out_left,
+                            state.hist_left,
+                            state.frame_in_right,
+                            state.frame_out_right,
+                            state.hist_right,
+                            task.inRate,
+                            task.outRate,
+                            kL,
+                            1,
+                            stereo};
+    rate_conv(&params, &state, 2048);  // primes the history
+    params.first = 0;
+    int64_t outputs = 0;
+    for (auto _ : bs) {
+        outputs += rate_conv(&params, &state, 2048) * (task.stereo ? 2 : 1);
+        benchmark::DoNotOptimize(state.frame_out_left);
+        benchmark::ClobberMemory();
+    }
+    bs.counters["per_out"] = benchmark::Counter(
+        static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The streaming call in 10 ms blocks of interleaved input, preferred kernel.
 void runStreaming(benchmark::State& bs, const Task& task) {
     const int channels = task.stereo ? 2 : 1;
@@ -147,6 +191,11 @@ void registerAll() {
     const benchmark::IterationCount iterations = fixed != nullptr ? std::atoll(fixed) : 0;
     auto add = [iterations](benchmark::internal::Benchmark* b) {
         if (iterations > 0) b->Iterations(iterations);
+        // On a shared machine the least of several repetitions is the figure
+        // that other load disturbs least.
+        b->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
     };
     const jov::resampler::KernelList list = jov::resampler::availableKernels();
     for (const Task& task : kTasks) {
@@ -160,6 +209,8 @@ void registerAll() {
                 (std::string("kernel/") + kernel->name + "/" + task.name).c_str(), runKernel, task,
                 kernel));
         }
+        add(benchmark::RegisterBenchmark((std::string("rate_conv/") + task.name).c_str(),
+                                         runFrameConverter, task));
         add(benchmark::RegisterBenchmark((std::string("rate_convert/") + task.name).c_str(),
                                          runStreaming, task));
     }

@@ -10,19 +10,18 @@
 // byte the client sent forms whole, well-formed requests.
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
+#include "common/scoped_lock.h"
 #include "jov_adspd.h"
 
 // The client logs through the platform log; here nothing is kept.
@@ -115,20 +114,9 @@ void checkRequests(const std::string& sent) {
     }
 }
 
-// libFuzzer checks for time-outs on SIGALRM. A signal that interrupts the
-// client's wait leaves it deaf, as it should, so the alarm is kept away from
-// the thread running the receive loop and taken by the daemon's thread.
-void setAlarmBlocked(bool blocked) {
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &alarm, nullptr);
-}
-
 // The daemon's side: writes the stream in pieces, then hangs up its sending
 // half, and reads what the client sends until the client closes.
 void runDaemon(int fd, const uint8_t* stream, size_t size, size_t piece, std::string* sent) {
-    setAlarmBlocked(false);
     size_t written = 0;
     bool hungUp = false;
     for (;;) {
@@ -161,14 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
 
     {
-        std::lock_guard<std::mutex> lock(jov::gAdspdSocketLock);
-        jov::gAdspdSocket.store(fds[0]);
+        jov::ScopedLock lock(&jov::gAdspdSocketLock);
+        jov::setAdspdSocketLocked(fds[0]);
     }
     jov::gAdspdCallbacks.store(&kTable);
     gDisconnects = 0;
 
     std::string sent;
-    setAlarmBlocked(true);
     std::thread daemon(runDaemon, fds[1], data + 1, size - 1, piece, &sent);
     const jov::RecvEnd end = jov::runReceiveLoop();
     check(end == jov::RecvEnd::kPeerClosed, "the loop ended other than by the hang-up");
@@ -177,7 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jov::gAdspdCallbacks.store(nullptr);
     jov::closeAdspdSocket();
     daemon.join();
-    setAlarmBlocked(false);
     close(fds[1]);
     jov::emptyPendingSlot();
     checkRequests(sent);

@@ -12,13 +12,23 @@
 // its request's command with bit 15 set and starts with a 16-bit big-endian
 // status (0 = success).
 //
-// Status values given to callbacks: 0 success; -5 (-EIO) when the response had
-// no status or a non-zero one; -52 (-EBADE) when the status was 0 but the
+// Status values given to callbacks: 0 success; -EIO (-5) when the response had
+// no status or a non-zero one; -EBADE (-52) when the status was 0 but the
 // payload was too short for the values the response must carry.
 //
 // While connected the client keeps a process-wide SIGINT handler installed
 // (it stays installed afterwards): any SIGINT sets the receive thread's stop
-// flag, and system calls it interrupts are not restarted.
+// flag, and system calls it interrupts are not restarted. The receive thread
+// ends when it next tests the flag (after the next message, unless the signal
+// interrupted its wait); a SIGINT while no receive thread runs is forgotten
+// when the next one starts. Other signals do not end the receive thread.
+//
+// Blocking and the real-time path: no function here is for the playback or
+// capture thread; each may wait on the daemon. A message is sent whole under
+// the client's socket lock, so a sender waits for another thread's message
+// in progress; a send waits for the daemon to take the bytes and gives up
+// (-EIO (-5)) once 1 s passes without it taking any (the socket's send
+// time-out). The socket and a model file being sent are close-on-exec.
 #ifndef JOV_ADSPD_H
 #define JOV_ADSPD_H
 
@@ -66,7 +76,9 @@ typedef struct adspd_noise_estimate {
 // Callback table, owned by the caller; it must stay valid and unchanged until
 // the connection ends. Any member may be null except disconnect_cb. Pointers
 // passed to a callback are valid only until it returns; on failure value
-// arguments are 0 and pointers null.
+// arguments are 0 and pointers null. Callbacks run on the receive thread,
+// which allocates each received payload before the call and frees it after;
+// a callback that blocks holds up every later answer and adspd_disconnect.
 typedef struct adspd_callbacks {
     void (*load_firmware_cb)(int status);
     // An event message from the daemon (its second payload byte is 1).
@@ -76,7 +88,7 @@ typedef struct adspd_callbacks {
     void (*mic_test_cb)(int status);
     void (*sensor_hub_test_cb)(int status);
     void (*interrupt_test_cb)(int status);
-    // The three two-stage requests' members also receive -5 when the daemon
+    // The three two-stage requests' members also receive -EIO (-5) when the daemon
     // refuses the preparatory command or the deferred command can't be sent.
     void (*event_log_ctrl_cb)(int status);
     void (*audio_log_ctrl_cb)(int status);
@@ -90,31 +102,42 @@ typedef struct adspd_callbacks {
     // `count` unsigned 32-bit values in host order, 4-byte aligned.
     void (*mode_times_cb)(int status, int count, const uint32_t* values);
     // The daemon closed the connection. The client is disconnected once this
-    // returns; adspd_connect_ver called from here returns -106.
+    // returns; adspd_connect_ver called from here returns -EISCONN (-106).
     void (*disconnect_cb)(void);
     void (*key_value_cb)(int status, int32_t key, int32_t value);
 } adspd_callbacks;
 
 // Connects to the daemon and starts the receive thread.
-// Returns 0 when connected; -111 when version is not ADSPD_LIB_VERSION (and
-// logs it); -22 without a table or without its disconnect_cb; -106 when
-// already connected; -1 when the socket can't be created or connected.
+// Returns 0 when connected; -ECONNREFUSED (-111) when version is not
+// ADSPD_LIB_VERSION (and logs it); -EINVAL (-22) without a table or without
+// its disconnect_cb; -EISCONN (-106) when already connected; -1 (the socket
+// call's own result) when the socket can't be created or connected.
+// Blocks in connect() while the daemon's listen queue is full, and waits up
+// to 100 ms for the receive thread to start. Allocates: the thread, and the
+// socket path's text.
 JOV_EXPORT int adspd_connect_ver(int version, const adspd_callbacks* callbacks);
 
 // Ends the connection; returns after the receive thread has ended. Does
 // nothing while disconnected. Must not be called from a callback.
+// Blocks: joins the receive thread, so it waits for a callback that is
+// running; then takes the socket lock, waiting for a message being sent.
+// Allocates nothing.
 JOV_EXPORT void adspd_disconnect(void);
 
-// Requests. Each returns at once: 0 when its message was sent; -22 when not
-// connected or the request's member in the table is null (nothing sent);
-// -107 without a socket; -5 when the send failed. 16-bit arguments are the
-// low 16 bits of the int.
+// Requests. Each returns without waiting for the daemon's answer: 0 when its
+// message was sent; -EINVAL (-22) when not connected or the request's member
+// in the table is null (nothing sent); -ENOTCONN (-107) without a socket;
+// -EIO (-5) when the send failed. 16-bit arguments are the low 16 bits of the
+// int. Each may block on the socket lock and in the send (see above, at most
+// 1 s without progress); none allocates.
 
 // Command 0x4000, no payload.
 JOV_EXPORT int adspd_load_firmware(void);
 // Commands 0x100 and 0x101: the whole model file (at most 65535 bytes) as the
-// payload. Also -27 for a larger file and the negated system error when the
-// file can't be read or mapped (-2 missing, -22 empty); -22 for a null path.
+// payload. Also -EFBIG (-27) for a larger file and the negated system error
+// when the file can't be read or mapped (-ENOENT (-2) missing, -EINVAL (-22)
+// empty); -EINVAL (-22) for a null path. Also file I/O: the file is mapped,
+// read by the send and unmapped.
 JOV_EXPORT int adspd_load_acoustic_model(const char* path);
 JOV_EXPORT int adspd_load_language_model(const char* path);
 JOV_EXPORT int adspd_mic_test(int value);    // command 4, value as 16 bits
@@ -124,7 +147,8 @@ JOV_EXPORT int adspd_interrupt_test(void);   // command 12, 00 01
 // Two-stage requests. A value whose low 16 bits are 0 switches off at once.
 // Any other value sends the preparatory command 8 and leaves the command in
 // the deferred-request slot; the client sends it when the daemon answers
-// command 8 with status 0. Also -16 when another switch-on is still waiting.
+// command 8 with status 0. Also -EBUSY (-16) when another switch-on is still
+// waiting. The slot has a lock of its own, held only to test and fill it.
 JOV_EXPORT int adspd_event_log_ctrl(int value);  // command 6; deferred value 00 01
 JOV_EXPORT int adspd_audio_log_ctrl(int value);  // command 7; value big-endian
 JOV_EXPORT int adspd_audio_buf_ctrl(int value);  // command 0x4001; value little-endian

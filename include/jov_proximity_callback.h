@@ -21,6 +21,9 @@ public:
     // Defined out of line, so that the shared object exports the interface's
     // vtable and type information from one place in every build type.
     virtual ~ProximityCallback();
+    // Called on the listener's thread, without the listener's lock held: an
+    // implementation may call the listener's disableSensor() from here. It
+    // should not wait for that thread.
     virtual void onProximityCallback(int flags) = 0;
 };
 #endif

@@ -13,13 +13,18 @@
 // or after the all-clear report. The owner forgets its pointer when it calls
 // disableSensor(), and must do so at the latest when the all-clear report
 // comes (from within the report is fine). If the thread could not be run,
-// the listener holds itself and disableSensor() disposes of it. If
-// enableSensor() fails, nothing holds it and the owner deletes it (plain
-// delete is safe: no reference to it was ever counted).
+// the listener is kept alive (by a reference beside it) and disableSensor()
+// disposes of it. If enableSensor() fails, nothing holds it and the owner
+// deletes it (plain delete is safe: no reference to it was ever counted).
 //
 // Locking: the listener's lock is taken after any lock its owner holds while
 // calling it; reports are made without it, so a report may call
-// disableSensor() on the same listener.
+// disableSensor() on the same listener. The listener's own thread holds the
+// lock only to record or copy the proximity state, never across a call to the
+// sensor service; the owner's enableSensor() holds it across such calls.
+//
+// None of these is for a real-time thread: enabling and disabling talk to the
+// sensor service.
 #ifndef JOV_SENSOR_LISTENER_H
 #define JOV_SENSOR_LISTENER_H
 
@@ -29,6 +34,7 @@
 
 #include "jov_export.h"
 #include "jov_proximity_callback.h"
+#include "jov_thread_annotations.h"
 
 namespace android {
 class Looper;
@@ -37,34 +43,47 @@ class SensorEventQueue;
 
 class JOV_EXPORT JshSensorListener : public android::Thread {
 public:
+    // Allocates only libutils' reference-count record; no I/O.
     JshSensorListener();
+    // Run by whoever drops the last reference, normally the listener's own
+    // thread as it ends. Waits for the thread to end, which it has whenever
+    // the last reference goes (the running thread holds one).
     ~JshSensorListener() override;
 
     // Enables the default proximity sensor and starts the listener's thread
     // ("audio_sensors_thread"), reporting to `callback`. Returns 0, also when
     // already enabled, and also when the thread could not be run (then no
-    // reports come); -19 (NO_INIT) when there is no proximity sensor or no
-    // event queue could be made.
+    // reports come); -ENODEV (-19, NO_INIT) when there is no proximity sensor
+    // or no event queue could be made.
+    // Blocks: the sensor manager's creation on first use (libutils' Singleton
+    // lock, connecting to the sensor service), sensor-service IPC (default
+    // sensor, event queue, enable, rate), the listener's lock. Allocates (the
+    // event queue, a looper, the thread).
     int enableSensor(ProximityCallback* callback, int idleLimit);
 
     // Disables the sensor and asks the thread to end; never waits for it.
     // Does nothing unless enabled. The listener may be gone once it returns.
+    // Blocks: sensor-service IPC (disable), the listener's lock. Allocates
+    // nothing; frees a listener whose thread could not be run.
     void disableSensor();
 
     // Records one proximity distance (centimetres; 100 is the far reading,
     // [0, 100) near, anything outside [0, 100] unknown). Only while enabled.
+    // Blocks: the listener's lock only; no I/O, no allocation.
     void handleProximity(float distance);
 
     // Looper callback for the event queue's descriptor; `data` is the listener.
-    // Returns 1 so that the descriptor stays registered.
+    // Returns 1 so that the descriptor stays registered. Reads the queue
+    // without waiting for events; the listener's lock per event.
     static int sensorEventCallback(int fd, int events, void* data);
 
     // The thread's body, run by android::Thread on the listener's thread:
     // polls the looper once a second until the listener has finished, then
-    // returns false, which ends the thread.
+    // returns false, which ends the thread. Reports to the callback from here.
     bool threadLoop() override;
 
 private:
+    friend class JshSensorListenerTestPeer;  // tests read the fields' places
     JshSensorListener(const JshSensorListener&) = delete;
     JshSensorListener& operator=(const JshSensorListener&) = delete;
 
@@ -74,12 +93,9 @@ private:
     android::Mutex mLock;  // guards mEnabled, mState, mPrevState
     int mIdleLimit;
     int mIdleCount;  // the listener's thread only
-    bool mEnabled;
-    int mState;
-    int mPrevState;  // mState before the latest event
-    // Set only while enabled without a running thread: the reference that
-    // keeps the listener alive until disableSensor() disposes of it.
-    android::sp<JshSensorListener> mSelfWithoutThread;
+    bool mEnabled JOV_GUARDED_BY(mLock);
+    int mState JOV_GUARDED_BY(mLock);
+    int mPrevState JOV_GUARDED_BY(mLock);  // mState before the latest event
 };
 
 #endif  // JOV_SENSOR_LISTENER_H

@@ -10,7 +10,7 @@ packages=(
     python3-numpy python3-matplotlib sox
     clang libclang-rt-14-dev
     libsndfile1-dev libspeexdsp-dev libsoxr-dev libsamplerate0-dev valgrind
-    android-libutils-dev android-liblog-dev
+    android-libutils-dev android-liblog-dev android-platform-frameworks-native-headers
     "$@"
 )
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "adspd/adspd_internal.h"
@@ -16,6 +15,7 @@
 #include "adspd/adspd_texts.h"
 #include "common/builtin_paths.h"
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 
 namespace jov {
 namespace {
@@ -25,19 +25,17 @@ constexpr int kStartPolls = 100;
 constexpr useconds_t kStartPollMicros = 1000;
 
 }  // namespace
-}  // namespace jov
 
-using namespace jov;
-
-extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) {
+int connectDaemon(int version, const adspd_callbacks* callbacks) {
     if (version != ADSPD_LIB_VERSION) {
-        JOV_LOGE(kAdspdTag, kAdspdVersionMismatch, ADSPD_LIB_VERSION, version);
+        JOV_LOGE(adspd::kTag, adspd::kVersionMismatch, ADSPD_LIB_VERSION, version);
         return -ECONNREFUSED;
     }
     if (callbacks == nullptr || callbacks->disconnect_cb == nullptr) return -EINVAL;
     if (gAdspdSocket.load() >= 0) return -EISCONN;
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    // Close-on-exec: no program the audio process starts holds the connection.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fd;
 
     // Address length: the family field and the path without its terminator.
@@ -62,8 +60,8 @@ extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) 
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 
     {
-        std::lock_guard<std::mutex> lock(gAdspdSocketLock);
-        gAdspdSocket.store(fd);
+        ScopedLock lock(&gAdspdSocketLock);
+        setAdspdSocketLocked(fd);
     }
     gAdspdCallbacks.store(callbacks);
     startReceiveThread();
@@ -73,9 +71,11 @@ extern "C" int adspd_connect_ver(int version, const adspd_callbacks* callbacks) 
     return 0;
 }
 
-extern "C" void adspd_disconnect(void) {
+void disconnectDaemon() {
     if (gAdspdSocket.load() < 0) return;
     stopReceiveThread();
     closeAdspdSocket();
     gAdspdCallbacks.store(nullptr);
 }
+
+}  // namespace jov

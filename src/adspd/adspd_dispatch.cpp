@@ -55,7 +55,7 @@ void dispatchNoiseEstimate(const adspd_callbacks* table, uint8_t* payload, uint1
         return;
     }
     if (length < kNoiseMinLength) {
-        JOV_LOGE(kAdspdTag, kAdspdResponseTooShort, kNoiseMinLength, length);
+        JOV_LOGE(adspd::kTag, adspd::kResponseTooShort, kNoiseMinLength, length);
         callback(kStatusTooShort, 0, 0, nullptr);
         return;
     }
@@ -119,7 +119,7 @@ void dispatchKeyValue(const adspd_callbacks* table, const uint8_t* payload, uint
         return;
     }
     if (length < kKeyValueMinLength) {
-        JOV_LOGE(kAdspdTag, kAdspdResponseTooShort, kKeyValueMinLength, length);
+        JOV_LOGE(adspd::kTag, adspd::kResponseTooShort, kKeyValueMinLength, length);
         callback(kStatusTooShort, 0, 0);
         return;
     }
@@ -208,7 +208,7 @@ void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length) {
             dispatchPrepareResponse(table, status);
             return;
         default:
-            JOV_LOGE(kAdspdTag, kAdspdUnknownMessage, command);
+            JOV_LOGE(adspd::kTag, adspd::kUnknownMessage, command);
             return;
     }
 }

@@ -10,15 +10,20 @@
 
 namespace jov {
 
+// The bodies of adspd_connect_ver and adspd_disconnect (jov_adspd.h).
+int connectDaemon(int version, const adspd_callbacks* callbacks);
+void disconnectDaemon();
+
 // Frames and sends one message: the header, then the payload (`length`
 // bytes, none when length is 0), both continued after short counts and kept
-// together against other senders. Returns 0 when every byte went out, -107
-// when no socket is open, -5 when a send failed.
+// together against other senders. Returns 0 when every byte went out,
+// -ENOTCONN (-107) when no socket is open, -EIO (-5) when a send failed.
 int adspd_send_msg(uint16_t command, uint16_t length, const void* payload);
 
 // Sends a whole file, mapped read-only, as the payload of one message.
-// Returns 0, -107, -27 (65536 bytes or more), -5, or the negated system error
-// of stat, open or mmap (an empty file can't be mapped: -22 on Linux).
+// Returns 0, -ENOTCONN (-107), -EFBIG (-27) for 65536 bytes or more, -EIO (-5),
+// or the negated system error of stat, open or mmap (an empty file can't be
+// mapped: -EINVAL (-22) on Linux).
 int adspd_send_file(uint16_t command, const char* path);
 
 // Hands one received message to the callback table. `payload` is writable
@@ -45,9 +50,10 @@ RecvEnd runReceiveLoop();
 constexpr unsigned kRecvPayloadSlack = 8;
 
 // The receive thread: started by connect, stopped and joined by disconnect.
-// Guarded by the receive thread's own lock inside adspd_recv_thread.cpp.
-extern pthread_t gRecvThread;
+// Its handle and state are guarded by its own lock in adspd_recv_thread.cpp.
 void startReceiveThread();
+// The handle of the thread last started (tests signal it).
+pthread_t receiveThreadHandle();
 // Sends SIGINT to the running receive thread and joins it; nothing when the
 // thread has already ended after a peer close (it detached itself then).
 void stopReceiveThread();

@@ -101,11 +101,13 @@ RecvEnd endOfRead(Read read) {
 RecvEnd runReceiveLoop() {
     const int fd = gAdspdSocket.load();
     for (;;) {
-        // Before a message, a wait that fails or is interrupted by any signal
-        // ends the loop, leaving the client deaf until adspd_disconnect.
+        // Another signal than a stop request only interrupts the wait: it is
+        // waited again. A wait that fails ends the loop, leaving the client
+        // deaf until adspd_disconnect.
         const Wait wait = waitReadable(fd);
+        if (wait == Wait::kInterrupted) continue;
         if (wait == Wait::kStop) return RecvEnd::kStopped;
-        if (wait != Wait::kReadable) return RecvEnd::kDeaf;
+        if (wait == Wait::kFailed) return RecvEnd::kDeaf;
 
         uint8_t header[kAdspdHeaderBytes];
         const Read headerRead = readFully(fd, header, sizeof(header));
@@ -117,7 +119,7 @@ RecvEnd runReceiveLoop() {
         if (length != 0) {
             payload = static_cast<uint8_t*>(malloc(length + kRecvPayloadSlack));
             if (payload == nullptr) {
-                JOV_LOGE(kAdspdTag, kAdspdPayloadAllocFailed);
+                JOV_LOGE(adspd::kTag, adspd::kPayloadAllocFailed);
                 return RecvEnd::kDeaf;
             }
             memset(payload + length, 0, kRecvPayloadSlack);

@@ -3,27 +3,24 @@
 #include <signal.h>
 #include <string.h>
 
-#include <mutex>
-
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
+#include "common/scoped_lock.h"
+#include "jov_thread_annotations.h"
 
 namespace jov {
-
-pthread_t gRecvThread;
-
 namespace {
 
 thread_local bool tOnReceiveThread = false;
 
-// Guards gRecvThread and gThreadState.
-std::mutex gThreadLock;
+jov_mutex_t gThreadLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_t gRecvThread JOV_GUARDED_BY(gThreadLock);
 enum class ThreadState {
     kNone,     // no thread, or one that detached itself and is ending
     kRunning,  // started, joinable, not yet asked to stop
     kJoining,  // adspd_disconnect has signalled it and joins it
 };
-ThreadState gThreadState = ThreadState::kNone;
+ThreadState gThreadState JOV_GUARDED_BY(gThreadLock) = ThreadState::kNone;
 
 void onSigint(int) { gRecvStop.store(true); }
 
@@ -51,8 +48,8 @@ void setSigintBlocked(bool blocked, sigset_t* before) {
 // before the state says "no thread" keeps a disconnect and a new connect from
 // slipping in between, which would have this thread close the next
 // connection's socket.
-void endAfterPeerClose() {
-    std::lock_guard<std::mutex> lock(gThreadLock);
+void endAfterPeerClose() JOV_EXCLUDES(gThreadLock) {
+    ScopedLock lock(&gThreadLock);
     if (gThreadState == ThreadState::kRunning && pthread_equal(gRecvThread, pthread_self())) {
         closeAdspdSocket();
         pthread_detach(pthread_self());
@@ -63,9 +60,13 @@ void endAfterPeerClose() {
 void* adspd_recv_thread(void*) {
     tOnReceiveThread = true;
     installSigintHandler();
+    // A SIGINT that reached the process while no receive thread ran is no
+    // stop request for this one. SIGINT is still blocked here (see
+    // startReceiveThread): adspd_disconnect's signal, however early, is
+    // delivered after the flag was cleared.
+    gRecvStop.store(false);
     gRecvStarted.store(true);
-    // Started with SIGINT blocked (see startReceiveThread); a stop request
-    // that is already pending is handled now.
+    // A stop request that is already pending is handled now.
     setSigintBlocked(false, nullptr);
 
     const RecvEnd end = runReceiveLoop();
@@ -85,8 +86,13 @@ void* adspd_recv_thread(void*) {
 
 bool receiveThreadStopping() { return tOnReceiveThread && gRecvStop.load(); }
 
+pthread_t receiveThreadHandle() {
+    ScopedLock lock(&gThreadLock);
+    return gRecvThread;
+}
+
 void startReceiveThread() {
-    std::lock_guard<std::mutex> lock(gThreadLock);
+    ScopedLock lock(&gThreadLock);
     // The new thread inherits a mask with SIGINT blocked, so a stop request
     // sent before its handler is installed waits instead of ending the
     // process by the default action.
@@ -101,17 +107,14 @@ void startReceiveThread() {
 void stopReceiveThread() {
     pthread_t thread;
     {
-        std::lock_guard<std::mutex> lock(gThreadLock);
+        ScopedLock lock(&gThreadLock);
         if (gThreadState != ThreadState::kRunning) return;
         gThreadState = ThreadState::kJoining;
         thread = gRecvThread;
         pthread_kill(thread, SIGINT);
     }
     pthread_join(thread, nullptr);
-    // The signal may have landed after a thread that was ending on its own
-    // had cleared the flag; it must not stop the next connection's thread.
-    gRecvStop.store(false);
-    std::lock_guard<std::mutex> lock(gThreadLock);
+    ScopedLock lock(&gThreadLock);
     gThreadState = ThreadState::kNone;
 }
 

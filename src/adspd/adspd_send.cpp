@@ -1,16 +1,12 @@
 // Outgoing messages: framing and the socket writes.
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <mutex>
 
 #include "adspd/adspd_internal.h"
+#include "adspd/adspd_mapped_file.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_wire.h"
+#include "common/scoped_lock.h"
 
 namespace jov {
 namespace {
@@ -36,8 +32,9 @@ bool sendAll(int fd, const uint8_t* data, size_t size, bool* progressed) {
 }
 
 // One whole message under the socket lock.
-int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length) {
-    std::lock_guard<std::mutex> lock(gAdspdSocketLock);
+int sendFramed(uint16_t command, const uint8_t* payload, uint16_t length)
+    JOV_EXCLUDES(gAdspdSocketLock) {
+    ScopedLock lock(&gAdspdSocketLock);
     const int fd = gAdspdSocket.load();
     if (fd < 0) return -ENOTCONN;
     uint8_t header[kAdspdHeaderBytes];
@@ -63,25 +60,10 @@ int adspd_send_msg(uint16_t command, uint16_t length, const void* payload) {
 
 int adspd_send_file(uint16_t command, const char* path) {
     if (gAdspdSocket.load() < 0) return -ENOTCONN;
-    struct stat status;
-    if (stat(path, &status) != 0) return -errno;
-    if (status.st_size > static_cast<off_t>(kAdspdMaxPayload)) return -EFBIG;
-    const size_t size = static_cast<size_t>(status.st_size);
-
-    const int fd = open(path, O_RDONLY);
-    if (fd < 0) return -errno;
-    // Sent straight from the mapping, without a copy. A size of 0 fails here.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED) {
-        const int error = errno;
-        close(fd);
-        return -error;
-    }
-    const int result =
-        sendFramed(command, static_cast<const uint8_t*>(mapped), static_cast<uint16_t>(size));
-    munmap(mapped, size);
-    close(fd);
-    return result;
+    MappedFile file;
+    const int error = file.open(path);
+    if (error != 0) return error;
+    return sendFramed(command, file.data(), static_cast<uint16_t>(file.size()));
 }
 
 }  // namespace jov

@@ -3,19 +3,19 @@
 #define JOV_ADSPD_TEXTS_H
 
 namespace jov {
+namespace adspd {
 
-constexpr const char kAdspdTag[] = "ADSPD_LIB";
+constexpr char kTag[] = "ADSPD_LIB";
 
 // Format arguments: the library's version, then the caller's.
-constexpr const char kAdspdVersionMismatch[] =
-    "Library version (%d) does not match client version (%d).";
-constexpr const char kAdspdPayloadAllocFailed[] =
-    "malloc failed. Unable to handle command response.";
+constexpr char kVersionMismatch[] = "Library version (%d) does not match client version (%d).";
+constexpr char kPayloadAllocFailed[] = "malloc failed. Unable to handle command response.";
 // Format arguments: the required length, then the received one.
-constexpr const char kAdspdResponseTooShort[] = "Expected %d bytes, but only received %d bytes";
+constexpr char kResponseTooShort[] = "Expected %d bytes, but only received %d bytes";
 // Format argument: the command as received, bit 15 included.
-constexpr const char kAdspdUnknownMessage[] = "Ignoring unknown message: cmd=0x%04X";
+constexpr char kUnknownMessage[] = "Ignoring unknown message: cmd=0x%04X";
 
+}  // namespace adspd
 }  // namespace jov
 
 #endif  // JOV_ADSPD_TEXTS_H

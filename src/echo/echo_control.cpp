@@ -3,74 +3,99 @@
 #include <tinyalsa/asoundlib.h>
 
 #include "common/jov_log.h"
+#include "common/sound_card.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
-#include "jov_echo_control.h"
 
 namespace jov {
 namespace echo {
 namespace {
 
-constexpr unsigned kCard = 0;
 constexpr int kRouteSpeaker = 2;
 constexpr int kRouteReferenceBit = 4;
 constexpr int kBaseI2sRate = 16000;
+// A call whose steps a dropped connection's teardown undid does them again;
+// a daemon that drops every new connection at once can't keep it going.
+constexpr int kEnableAttempts = 3;
 
-int setRateInform(int value) {
+int setRateInform(int value) JOV_REQUIRES(gEchoLock) {
     return setControlLocked("set_dsp_rate_inform_control", kCtlRateInform, value);
 }
-int setMicBias(int value) { return setControlLocked("set_micbias_control", kCtlMicBias, value); }
+int setMicBias(int value) JOV_REQUIRES(gEchoLock) {
+    return setControlLocked("set_micbias_control", kCtlMicBias, value);
+}
 
 // The DSP must be told when the speaker's I2S rate is known and differs from
 // the reference's native 16 kHz.
-void informRateIfNotBase() {
+void informRateIfNotBase() JOV_REQUIRES(gEchoLock) {
     const int rate = getI2sSampleRateLocked();
     if (rate > 0 && rate != kBaseI2sRate) setRateInform(1);
 }
 
+// The mixer and loopback steps of an enabling call, up to telling the DSP;
+// false when the call ends without telling it.
+bool enableStepsLocked(int route) JOV_REQUIRES(gEchoLock) {
+    if (route == kRouteSpeaker) {
+        if (gLoopbackRx != nullptr || gLoopbackTx != nullptr) {
+            JOV_LOGD(kTag, kAlreadyOpen);
+            return false;
+        }
+        if (setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, 1) == 0) {
+            JOV_LOGE(kTag, kPathFailed);
+            return false;
+        }
+        informRateIfNotBase();
+        startLoopbackLocked();  // a failed start still leaves the reference on
+        setMicBias(1);
+        return true;
+    }
+    if ((route & kRouteReferenceBit) != 0) {
+        stopLoopbackLocked();
+        setMicBias(0);
+        informRateIfNotBase();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
-}  // namespace echo
-}  // namespace jov
 
-using namespace jov::echo;
-
-extern "C" void set_echo_control(int route, int enable) {
-    EchoCall call;
+void setEchoControlLocked(int route, int enable) {
     if (gMixer == nullptr) {
-        gMixer = mixer_open(kCard);
+        gMixer = mixer_open(kSoundCard);
         if (gMixer == nullptr) {
-            JOV_LOGE(kTag, ECHO_MSG_NO_MIXER);
+            JOV_LOGE(kTag, kNoMixer);
             return;
         }
     }
 
     if (enable == 0) {
-        if (sendEcDspLocked(0) == 0) JOV_LOGE(kTag, ECHO_MSG_OFF_SEND_FAILED);
+        if (sendEcDspLocked(0) == 0) JOV_LOGE(kTag, kOffSendFailed);
         stopLoopbackLocked();
         setRateInform(0);
         setMicBias(0);
         return;
     }
 
-    if (route == kRouteSpeaker) {
-        if (gLoopbackRx != nullptr || gLoopbackTx != nullptr) {
-            JOV_LOGD(kTag, ECHO_MSG_ALREADY_OPEN);
+    // Telling the DSP may first reconnect, and a connection dropped during
+    // the steps has its teardown run before that, undoing them. The DSP must
+    // not hear 1 about a reference that was torn down: the steps are done
+    // again on the new connection. Without a new connection the drop leaves
+    // the reference off, as a drop does.
+    for (int attempt = 1;; ++attempt) {
+        const uint32_t teardownsBefore = gTeardownCount;
+        if (!enableStepsLocked(route)) return;
+        const bool connected = checkAdspdOkLocked() != 0;
+        if (gTeardownCount == teardownsBefore) {
+            if (!connected || tellDspLocked(1) == 0) JOV_LOGE(kTag, kOnSendFailed);
             return;
         }
-        if (setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, 1) == 0) {
-            JOV_LOGE(kTag, ECHO_MSG_PATH_FAILED);
+        if (!connected || attempt == kEnableAttempts) {
+            JOV_LOGE(kTag, kOnSendFailed);
             return;
         }
-        informRateIfNotBase();
-        startLoopbackLocked();  // a failed start still leaves the reference on
-        setMicBias(1);
-    } else if ((route & kRouteReferenceBit) != 0) {
-        stopLoopbackLocked();
-        setMicBias(0);
-        informRateIfNotBase();
-    } else {
-        return;
     }
-
-    if (sendEcDspLocked(1) == 0) JOV_LOGE(kTag, ECHO_MSG_ON_SEND_FAILED);
 }
+
+}  // namespace echo
+}  // namespace jov

@@ -1,37 +1,37 @@
-// Mixer controls of card 0 and the loopback streams of the echo reference.
+// Mixer controls of the sound card and the loopback streams of the echo
+// reference.
+#include <errno.h>
 #include <tinyalsa/asoundlib.h>
 
 #include "common/jov_log.h"
+#include "common/sound_card.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
-#include "jov_echo_control.h"
 
 namespace jov {
 namespace echo {
 namespace {
 
-constexpr unsigned kCard = 0;
 constexpr unsigned kLoopbackDevice = 63;
-constexpr int kEio = 5;
 
-mixer_ctl* findControl(const char* function, const char* control) {
+mixer_ctl* findControl(const char* function, const char* control) JOV_REQUIRES(gEchoLock) {
     mixer_ctl* ctl = gMixer != nullptr ? mixer_get_ctl_by_name(gMixer, control) : nullptr;
-    if (ctl == nullptr) JOV_LOGE(kTag, ECHO_MSG_NO_CTL, function, control);
+    if (ctl == nullptr) JOV_LOGE(kTag, kNoControl, function, control);
     return ctl;
 }
 
 // Opens the playback (RX) or capture (TX) loopback stream into its slot;
 // false (logged) when it gave no handle or isn't ready. A handle that isn't
 // ready stays in the slot so that the caller's clean-up closes it.
-bool openLoopback(bool playback) {
+bool openLoopback(bool playback) JOV_REQUIRES(gEchoLock) {
     pcm*& slot = playback ? gLoopbackRx : gLoopbackTx;
-    slot = pcm_open(kCard, kLoopbackDevice, playback ? PCM_OUT : PCM_IN, &gLoopbackConfig);
+    slot = pcm_open(kSoundCard, kLoopbackDevice, playback ? PCM_OUT : PCM_IN, &gLoopbackConfig);
     if (slot != nullptr && pcm_is_ready(slot)) return true;
-    const char* error = slot != nullptr ? pcm_get_error(slot) : ECHO_TEXT_NO_HANDLE;
+    const char* error = slot != nullptr ? pcm_get_error(slot) : kNoHandle;
     if (playback) {
-        JOV_LOGE(kTag, ECHO_MSG_RX_OPEN, error);
+        JOV_LOGE(kTag, kRxOpenFailed, error);
     } else {
-        JOV_LOGE(kTag, ECHO_MSG_TX_OPEN, error);
+        JOV_LOGE(kTag, kTxOpenFailed, error);
     }
     return false;
 }
@@ -54,7 +54,7 @@ int chooseEcrefRateLocked() {
     const int rate = getI2sSampleRateLocked();
     // A failed read (tinyalsa's negative error) is no rate either.
     if (rate <= 0) {
-        JOV_LOGE(kTag, ECHO_MSG_NO_RATE, "choose_ecref_rate");
+        JOV_LOGE(kTag, kNoRate, "choose_ecref_rate");
         return 0;
     }
     gLoopbackConfig.rate = static_cast<unsigned>(rate);
@@ -62,8 +62,7 @@ int chooseEcrefRateLocked() {
 }
 
 int startLoopbackLocked() {
-    runPendingTeardownLocked();  // a drop that came during this call comes first
-    if (chooseEcrefRateLocked() == 0) JOV_LOGE(kTag, ECHO_MSG_RATE_DEFAULT);
+    if (chooseEcrefRateLocked() == 0) JOV_LOGE(kTag, kRateDefault);
     if (!openLoopback(true) || !openLoopback(false)) {
         // Close what did open and take the path down. When tinyalsa gave no
         // handle at all there is nothing to close, but the path set for the
@@ -71,7 +70,7 @@ int startLoopbackLocked() {
         const bool anyOpen = gLoopbackRx != nullptr || gLoopbackTx != nullptr;
         stopLoopbackLocked();
         if (!anyOpen) setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, 0);
-        return -kEio;
+        return -EIO;
     }
     pcm_start(gLoopbackRx);
     pcm_start(gLoopbackTx);
@@ -89,40 +88,3 @@ int stopLoopbackLocked() {
 
 }  // namespace echo
 }  // namespace jov
-
-using namespace jov::echo;
-
-extern "C" int set_dsp_rate_inform_control(int value) {
-    EchoCall call;
-    return setControlLocked("set_dsp_rate_inform_control", kCtlRateInform, value);
-}
-
-extern "C" int set_ecref_spkr_control(int value) {
-    EchoCall call;
-    return setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, value);
-}
-
-extern "C" int set_micbias_control(int value) {
-    EchoCall call;
-    return setControlLocked("set_micbias_control", kCtlMicBias, value);
-}
-
-extern "C" int get_i2s_sample_rate(void) {
-    EchoCall call;
-    return getI2sSampleRateLocked();
-}
-
-extern "C" int choose_ecref_rate(void) {
-    EchoCall call;
-    return chooseEcrefRateLocked();
-}
-
-extern "C" int start_ecref_spkr_lpbk(void) {
-    EchoCall call;
-    return startLoopbackLocked();
-}
-
-extern "C" int stop_ecref_spkr_lpbk(void) {
-    EchoCall call;
-    return stopLoopbackLocked();
-}

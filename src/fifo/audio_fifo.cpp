@@ -1,14 +1,17 @@
 // AudioFifo: lifecycle, formats, the queue and the blocking waits. The format
 // conversion steps are in audio_fifo_conversion.cpp.
 #include <string.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 #include <new>
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
-#include "fifo/fifo_log.h"
+#include "common/scoped_lock.h"
+#include "fifo/fifo_texts.h"
+#include "fifo/refusal_log.h"
+#include "fifo/reversed_copy.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -32,18 +35,24 @@ AudioFifo::AudioFifo()
       scratchCapacity(0),
       highWaterMark(0),
       srcBuffer(nullptr),
-      scratchBuffer(nullptr),
-      unsupportedRatioLogged(false) {
+      scratchBuffer(nullptr) {
     memset(&srcState, 0, sizeof(srcState));
     memset(&srcConfig, 0, sizeof(srcConfig));
     memset(&srcIo, 0, sizeof(srcIo));
     memset(&waitAbortTime, 0, sizeof(waitAbortTime));
     pthread_mutex_init(&lock, nullptr);
-    pthread_cond_init(&spaceCond, nullptr);
-    pthread_cond_init(&dataCond, nullptr);
+    // Deadlines are on the monotonic clock, so that a step of the wall clock
+    // can neither stretch nor cut a wait.
+    pthread_condattr_t monotonic;
+    pthread_condattr_init(&monotonic);
+    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
+    pthread_cond_init(&spaceCond, &monotonic);
+    pthread_cond_init(&dataCond, &monotonic);
+    pthread_condattr_destroy(&monotonic);
 }
 
 AudioFifo::~AudioFifo() {
+    jov::fifo::forgetRefusal(this);
     clearLocked();
     pthread_cond_destroy(&dataCond);
     pthread_cond_destroy(&spaceCond);
@@ -51,23 +60,23 @@ AudioFifo::~AudioFifo() {
 }
 
 void AudioFifo::setInputFormat(unsigned int rate, unsigned int channels) {
-    changeFormat(inputRate, inputChannels, rate, channels);
+    jov::ScopedLock held(&lock);
+    changeFormatLocked(inputRate, inputChannels, rate, channels);
 }
 
 void AudioFifo::setOutputFormat(unsigned int rate, unsigned int channels) {
-    changeFormat(outputRate, outputChannels, rate, channels);
+    jov::ScopedLock held(&lock);
+    changeFormatLocked(outputRate, outputChannels, rate, channels);
 }
 
-void AudioFifo::changeFormat(unsigned int& rate, unsigned int& channels, unsigned int newRate,
-                             unsigned int newChannels) {
-    pthread_mutex_lock(&lock);
-    if (rate != newRate || channels != newChannels) {
-        rate = newRate;
-        channels = newChannels;
-        clearLocked();
-        srcInit();
-    }
-    pthread_mutex_unlock(&lock);
+void AudioFifo::changeFormatLocked(unsigned int& rate, unsigned int& channels, unsigned int newRate,
+                                   unsigned int newChannels) {
+    if (rate == newRate && channels == newChannels) return;
+    rate = newRate;
+    channels = newChannels;
+    jov::fifo::forgetRefusal(this);  // a refused pair is logged once per format
+    clearLocked();
+    srcInit();
 }
 
 void AudioFifo::pushInternal(short* samples, unsigned int count) {
@@ -75,11 +84,10 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
     short* p = samples;
     unsigned int n = count;
     if (inputChannels == 2 && outputChannels == 1) stereo2mono(p, n);
-    if (inputRate > outputRate) {
-        downsample(p, n);
-    } else if (outputRate > inputRate) {
-        upsample(p, n);
-    }
+    // Both directions convert into the scratch buffer with room for all the
+    // push yields. downsample, which must hand its result back in the
+    // caller's buffer, is the exported step for callers of their own.
+    if (inputRate != outputRate) convertRate(p, n);
 
     android::Vector<short>* chunk = new (std::nothrow) android::Vector<short>();
     if (chunk != nullptr) {
@@ -87,8 +95,7 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
         // end. Sized in one step; a chunk that can't get its room stays empty.
         if (n > 0 && chunk->setCapacity(n) >= 0 &&
             chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
-            short* stored = chunk->editArray();
-            for (unsigned int i = 0; i < n; ++i) stored[i] = p[n - 1 - i];
+            jov::fifo::copyReversed(p, chunk->editArray(), n);
         }
         chunks.push(chunk);
     }
@@ -97,9 +104,8 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
 
 void AudioFifo::push(short* samples, unsigned int count) {
     if (samples == nullptr) return;
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     pushInternal(samples, count);
-    pthread_mutex_unlock(&lock);
 }
 
 void AudioFifo::push(char* samples, unsigned int count) { push(asSamples(samples), count); }
@@ -108,17 +114,14 @@ void AudioFifo::push(void* samples, unsigned int count) { push(asSamples(samples
 
 void AudioFifo::blockingPush(short* samples, unsigned int count) {
     if (samples == nullptr) return;
-    pthread_mutex_lock(&lock);
-    while (sizeLocked() > highWaterMark) {
-        if (!waitLocked(&spaceCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingPushTimedOut,
-                     static_cast<int>(count));
+    {
+        jov::ScopedLock held(&lock);
+        if (awaitSpaceLocked()) {
+            pushInternal(samples, count);
             return;
         }
     }
-    pushInternal(samples, count);
-    pthread_mutex_unlock(&lock);
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingPushTimedOut, static_cast<int>(count));
 }
 
 void AudioFifo::blockingPush(char* samples, unsigned int count) {
@@ -137,30 +140,31 @@ unsigned int AudioFifo::sizeLocked() const {
 }
 
 unsigned int AudioFifo::size() {
-    pthread_mutex_lock(&lock);
-    const unsigned int n = sizeLocked();
-    pthread_mutex_unlock(&lock);
-    return n;
+    jov::ScopedLock held(&lock);
+    return sizeLocked();
 }
 
 unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
     const bool widen = inputChannels == 1 && outputChannels == 2;
     const unsigned int wanted = out == nullptr ? 0 : (widen ? count / 2 : count);
     unsigned int taken = 0;
-    while (!chunks.isEmpty() && taken < wanted) {
-        android::Vector<short>* chunk = chunks[0];
+    size_t emptied = 0;  // chunks at the front of the queue, destroyed
+    while (emptied < chunks.size() && taken < wanted) {
+        android::Vector<short>* chunk = chunks[emptied];
         const size_t held = chunk->size();
         const size_t take = std::min<size_t>(held, wanted - taken);
-        const short* newestFirst = chunk->array();
-        for (size_t i = 1; i <= take; ++i) out[taken++] = newestFirst[held - i];
+        // The oldest samples are the chunk's last ones.
+        jov::fifo::copyReversed(chunk->array() + (held - take), out + taken, take);
+        taken += static_cast<unsigned int>(take);
         if (take == held) {
             // Emptied, also by the last sample this read takes.
             delete chunk;
-            chunks.removeItemsAt(0, 1);
+            ++emptied;
         } else {
             chunk->removeItemsAt(held - take, take);  // from the end: nothing moves
         }
     }
+    if (emptied > 0) chunks.removeItemsAt(0, emptied);
     unsigned int result = taken;
     if (widen) {
         result = 2 * taken;
@@ -171,10 +175,8 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
 }
 
 unsigned int AudioFifo::read(short* out, unsigned int count) {
-    pthread_mutex_lock(&lock);
-    const unsigned int n = readLocked(out, count);
-    pthread_mutex_unlock(&lock);
-    return n;
+    jov::ScopedLock held(&lock);
+    return readLocked(out, count);
 }
 
 unsigned int AudioFifo::read(char* out, unsigned int count) { return read(asSamples(out), count); }
@@ -182,18 +184,13 @@ unsigned int AudioFifo::read(char* out, unsigned int count) { return read(asSamp
 unsigned int AudioFifo::read(void* out, unsigned int count) { return read(asSamples(out), count); }
 
 unsigned int AudioFifo::blockingRead(short* out, unsigned int count) {
-    pthread_mutex_lock(&lock);
-    raiseHighWaterMarkLocked(count);
-    while (sizeLocked() < count) {
-        if (!waitLocked(&dataCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kBlockingReadTimedOut);
-            return 0;
-        }
+    {
+        jov::ScopedLock held(&lock);
+        raiseHighWaterMarkLocked(count);
+        if (awaitSamplesLocked(count)) return readLocked(out, count);
     }
-    const unsigned int n = readLocked(out, count);
-    pthread_mutex_unlock(&lock);
-    return n;
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingReadTimedOut);
+    return 0;
 }
 
 unsigned int AudioFifo::blockingRead(char* out, unsigned int count) {
@@ -205,16 +202,12 @@ unsigned int AudioFifo::blockingRead(void* out, unsigned int count) {
 }
 
 void AudioFifo::waitForSamples(unsigned int count) {
-    pthread_mutex_lock(&lock);
-    raiseHighWaterMarkLocked(count);
-    while (sizeLocked() < count) {
-        if (!waitLocked(&dataCond)) {
-            pthread_mutex_unlock(&lock);
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kWaitForSamplesTimedOut);
-            return;
-        }
+    {
+        jov::ScopedLock held(&lock);
+        raiseHighWaterMarkLocked(count);
+        if (awaitSamplesLocked(count)) return;
     }
-    pthread_mutex_unlock(&lock);
+    JOV_LOGE(jov::fifo::kTag, jov::fifo::kWaitForSamplesTimedOut);
 }
 
 void AudioFifo::raiseHighWaterMarkLocked(unsigned int count) {
@@ -225,13 +218,28 @@ void AudioFifo::raiseHighWaterMarkLocked(unsigned int count) {
 }
 
 struct timespec* AudioFifo::getWaitAbortTime() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    const long long ns = static_cast<long long>(now.tv_usec) * 1000 +
+    // Monotonic, as the condition variables wait; in whole microseconds.
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = static_cast<long long>(now.tv_nsec / 1000) * 1000 +
                          static_cast<long long>(jov::pacedMs(kWaitMs)) * 1000000;
     waitAbortTime.tv_sec = now.tv_sec + static_cast<time_t>(ns / kNsPerSec);
     waitAbortTime.tv_nsec = static_cast<long>(ns % kNsPerSec);
     return &waitAbortTime;
+}
+
+bool AudioFifo::awaitSpaceLocked() {
+    while (sizeLocked() > highWaterMark) {
+        if (!waitLocked(&spaceCond)) return false;
+    }
+    return true;
+}
+
+bool AudioFifo::awaitSamplesLocked(unsigned int count) {
+    while (sizeLocked() < count) {
+        if (!waitLocked(&dataCond)) return false;
+    }
+    return true;
 }
 
 bool AudioFifo::waitLocked(pthread_cond_t* cond) {
@@ -251,14 +259,12 @@ void AudioFifo::clearLocked() {
 }
 
 void AudioFifo::clear() {
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     clearLocked();
-    pthread_mutex_unlock(&lock);
 }
 
 void AudioFifo::signalThreads() {
-    pthread_mutex_lock(&lock);
+    jov::ScopedLock held(&lock);
     pthread_cond_signal(&spaceCond);
     pthread_cond_signal(&dataCond);
-    pthread_mutex_unlock(&lock);
 }

@@ -8,10 +8,14 @@
 // delivers everything it converts (conversion_bounds.h); nothing is left
 // behind in the engine but its partial frame.
 #include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include "common/jov_log.h"
 #include "fifo/conversion_bounds.h"
-#include "fifo/fifo_log.h"
+#include "fifo/fifo_texts.h"
+#include "fifo/refusal_log.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 
@@ -21,7 +25,7 @@ void AudioFifo::srcInit() {
     if (srcBuffer == nullptr) {
         srcBuffer = jov::allocSamples(jov::fifoconv::kWorkBufferSamples);
         if (srcBuffer == nullptr) {
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kHistoryAllocFailed);
+            JOV_LOGE(jov::fifo::kTag, jov::fifo::kHistoryAllocFailed);
             return;
         }
     }
@@ -37,7 +41,6 @@ void AudioFifo::srcInit() {
     // pair passed on the way between two formats is not an error: only a push
     // that needs an unsupported conversion is (convertRate).
     if (jov::fifoconv::ratesValid(inputRate, outputRate)) rate_convert_init(&srcConfig, &srcState);
-    unsupportedRatioLogged = false;
 }
 
 void AudioFifo::stereo2mono(short* samples, unsigned int& count) {
@@ -57,7 +60,13 @@ void AudioFifo::mono2stereo(short* samples, unsigned int& count) {
     }
 }
 
-void AudioFifo::downsample(short*& samples, unsigned int& count) { convertRate(samples, count); }
+void AudioFifo::downsample(short* samples, unsigned int& count) {
+    // Output room no larger than the input, so that the result fits where the
+    // input was; what the engine can't deliver stays pending in it.
+    short* converted = samples;
+    convertRateWithin(converted, count, count);
+    if (count > 0) memcpy(samples, converted, count * sizeof(short));
+}
 
 void AudioFifo::upsample(short*& samples, unsigned int& count) { convertRate(samples, count); }
 
@@ -71,21 +80,24 @@ bool AudioFifo::reserveScratch(unsigned long long samples) {
     jov::freeSamples(scratchBuffer);
     scratchBuffer = samples <= UINT32_MAX ? jov::allocSamples(samples) : nullptr;
     if (scratchBuffer == nullptr) {
-        JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kScratchAllocFailed);
+        JOV_LOGE(jov::fifo::kTag, jov::fifo::kScratchAllocFailed);
         return false;
     }
     scratchCapacity = static_cast<unsigned int>(samples);
     return true;
 }
 
+void AudioFifo::convertRate(short*& samples, unsigned int& count) {
+    convertRateWithin(samples, count, UINT32_MAX);
+}
+
 // Converts into the scratch buffer; a push that can't be converted (ratio out
 // of the engine's range, a buffer that can't be allocated) is dropped: count
 // becomes 0 and nothing is read from or written to a missing buffer.
-void AudioFifo::convertRate(short*& samples, unsigned int& count) {
+void AudioFifo::convertRateWithin(short*& samples, unsigned int& count, unsigned int maxOutput) {
     if (!jov::fifoconv::ratioSupported(inputRate, outputRate)) {
-        if (!unsupportedRatioLogged) {
-            JOV_LOGE(jov::fifolog::kTag, jov::fifolog::kUnsupportedRatio, inputRate, outputRate);
-            unsupportedRatioLogged = true;
+        if (jov::fifo::firstRefusal(this)) {
+            JOV_LOGE(jov::fifo::kTag, jov::fifo::kUnsupportedRatio, inputRate, outputRate);
         }
         count = 0;
         return;
@@ -101,8 +113,13 @@ void AudioFifo::convertRate(short*& samples, unsigned int& count) {
     // with stride 2 and counts per channel; an odd last sample has no partner.
     const unsigned int channels = srcConfig.stereo == 1 ? 2 : 1;
     const uint64_t input = count / channels;
-    const uint64_t room =
-        jov::fifoconv::outputRoomPerChannel(srcState, inputRate, outputRate, input);
+    const uint64_t room = std::min<uint64_t>(
+        maxOutput / channels,
+        jov::fifoconv::outputRoomPerChannel(srcState, inputRate, outputRate, input));
+    if (room == 0) {  // no room: the engine would take nothing
+        count = 0;
+        return;
+    }
     if (input > INT32_MAX || room > INT32_MAX || !reserveScratch(room * channels)) {
         count = 0;
         return;

@@ -1,35 +1,28 @@
 // The logger's life cycle and its callers' side: queueing blocks and starting
 // the writer.
-#include <string.h>
 #include <time.h>
-#include <utils/Vector.h>
 
 #include <new>
 
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
-#include "logpoint/log_point_messages.h"
+#include "logpoint/block_queue.h"
+#include "logpoint/logpoint_texts.h"
 
-namespace {
+LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) { init(); }
 
-void freeBuffer(LogPoint::Buffer* buffer) {
-    delete[] buffer->data;
-    delete buffer;
-}
-
-}  // namespace
-
-LogPoint::LogPoint() : buffers(new android::Vector<Buffer*>()) { init(); }
-
-void LogPoint::init() {
+// The analysis can't see that no other thread knows the logger yet.
+void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
     filename[0] = '\0';
-    buffers->clear();
+    jov::logpoint::BlockQueue* blocks = queue();
+    if (blocks != nullptr) {
+        blocks->clear();
+        blocks->writerToJoin = false;
+    }
     running = false;
     sampleRate = 0;
     channels = 0;
-    writerStarted = false;
-    firstWritten = 0;
-    writeFailing = false;
     pthread_mutex_init(&queueLock, nullptr);
     // The writer's pause between failed write attempts is a timed wait on this
     // condition; a monotonic clock keeps the pause short across clock changes.
@@ -41,77 +34,107 @@ void LogPoint::init() {
 }
 
 LogPoint::~LogPoint() {
-    pthread_mutex_lock(&queueLock);
-    if (running) {
-        // Under the lock, so that the stop can't fall between the writer's
-        // test of `running` and its wait.
-        running = false;
-        pthread_cond_signal(&queueCond);
+    jov::logpoint::BlockQueue* blocks;
+    bool joinWriter = false;
+    pthread_t writer;
+    uint32_t dropped = 0;
+    {
+        jov::ScopedLock lock(&queueLock);
+        blocks = queue();
+        if (running) {
+            // Under the lock, so that the stop can't fall between the writer's
+            // test of `running` and its wait.
+            running = false;
+            pthread_cond_signal(&queueCond);
+        }
+        if (blocks != nullptr) {
+            joinWriter = blocks->writerToJoin;
+            blocks->writerToJoin = false;
+        }
+        if (joinWriter) writer = writerThread;
+        if (blocks != nullptr) dropped = blocks->droppedWhileHeld();
     }
-    const bool joinWriter = writerStarted;
-    writerStarted = false;
-    pthread_mutex_unlock(&queueLock);
-    if (joinWriter) pthread_join(writerThread, nullptr);
+    if (joinWriter) pthread_join(writer, nullptr);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 
-    for (size_t i = 0; i < buffers->size(); ++i) freeBuffer((*buffers)[i]);
-    buffers->clear();
-    delete buffers;
+    if (blocks != nullptr) {
+        for (size_t i = 0; i < blocks->size(); ++i) jov::logpoint::freeBlock((*blocks)[i]);
+        blocks->clear();
+        delete blocks;
+    }
     pthread_cond_destroy(&queueCond);
     pthread_mutex_destroy(&queueLock);
 }
 
+jov::logpoint::BlockQueue* LogPoint::queue() {
+    return static_cast<jov::logpoint::BlockQueue*>(buffers);
+}
+
+uint32_t LogPoint::settingAcceptedLocked() {
+    jov::logpoint::BlockQueue* blocks = queue();
+    return blocks != nullptr ? blocks->resume() : 0;
+}
+
 void LogPoint::setWaveHeaderInfo(unsigned int newSampleRate, unsigned int newChannels) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) {
-        sampleRate = newSampleRate;
-        channels = newChannels;
+    bool refused;
+    uint32_t dropped = 0;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) {
+            sampleRate = newSampleRate;
+            channels = newChannels;
+            dropped = settingAcceptedLocked();
+        }
     }
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_HEADER_RUNNING);
+    if (refused) JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetHeaderRunning);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
 }
 
 void LogPoint::logData(const void* data, unsigned int length) {
-    Buffer* buffer = new (std::nothrow) Buffer;
-    if (buffer == nullptr) return;
-    buffer->data = new (std::nothrow) uint8_t[length];
-    if (buffer->data == nullptr) {
-        delete buffer;
+    if (data == nullptr && length > 0) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kLogDataNoData, length);
         return;
     }
-    if (length > 0) memcpy(buffer->data, data, length);
-    buffer->length = length;
+    Buffer* buffer = jov::logpoint::makeBlock(data, length);
+    if (buffer == nullptr) return;
 
-    pthread_mutex_lock(&queueLock);
-    const size_t queuedBefore = buffers->size();
-    buffers->push(buffer);
-    // push reports no failure; a queue that didn't grow couldn't allocate.
-    const bool queued = buffers->size() > queuedBefore;
-    pthread_cond_signal(&queueCond);
-    // Testing and starting under the lock keeps concurrent callers from
-    // starting two writers.
-    if (!running) startWriterLocked();
-    pthread_mutex_unlock(&queueLock);
-
-    if (!queued) freeBuffer(buffer);
+    jov::logpoint::BlockQueue::Offer offer = jov::logpoint::BlockQueue::Offer::kDropped;
+    {
+        jov::ScopedLock lock(&queueLock);
+        jov::logpoint::BlockQueue* blocks = queue();
+        if (blocks != nullptr) offer = blocks->offer(buffer);
+        if (offer == jov::logpoint::BlockQueue::Offer::kQueued) {
+            pthread_cond_signal(&queueCond);
+            // Testing and starting under the lock keeps concurrent callers from
+            // starting two writers.
+            if (!running) startWriterLocked();
+        }
+    }
+    if (offer == jov::logpoint::BlockQueue::Offer::kQueued) return;
+    jov::logpoint::freeBlock(buffer);
+    if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfFullRun) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kQueueFull, jov::logpoint::queuedBytesLimit());
+    }
 }
 
 void LogPoint::run() {
-    pthread_mutex_lock(&queueLock);
-    if (!running) startWriterLocked();
-    pthread_mutex_unlock(&queueLock);
+    jov::ScopedLock lock(&queueLock);
+    const jov::logpoint::BlockQueue* blocks = queue();
+    if (!running && blocks != nullptr && !blocks->writersHeld()) startWriterLocked();
 }
 
 void LogPoint::startWriterLocked() {
+    jov::logpoint::BlockQueue& blocks = *queue();
     running = true;
     // A previous writer has cleared `running` as its last step under the lock,
     // so joining it here doesn't wait for anything it still needs.
-    if (writerStarted) {
+    if (blocks.writerToJoin) {
         pthread_join(writerThread, nullptr);
-        writerStarted = false;
+        blocks.writerToJoin = false;
     }
     if (pthread_create(&writerThread, nullptr, threadEntrance, this) == 0) {
-        writerStarted = true;
+        blocks.writerToJoin = true;
     } else {
         // No writer: stay idle, so that the next logData tries again.
         running = false;

@@ -1,10 +1,12 @@
 // Flat interface for C callers: each function does nothing (or returns null)
 // for a null logger.
+#include <new>
+
 #include "jov_log_point.h"
 
 extern "C" {
 
-LogPoint* logpoint_init(void) { return new LogPoint(); }
+LogPoint* logpoint_init(void) { return new (std::nothrow) LogPoint(); }
 
 void logpoint_set_filename(LogPoint* logger, const char* name) {
     if (logger != nullptr) logger->setFile(name);
@@ -23,7 +25,10 @@ void logpoint_log_data(LogPoint* logger, const void* data, unsigned int length) 
     if (logger != nullptr) logger->logData(data, length);
 }
 
-const char* getFilename(LogPoint* logger) { return logger != nullptr ? logger->filename : nullptr; }
+// The text is the caller's to read between naming calls, without the lock.
+const char* getFilename(LogPoint* logger) JOV_NO_THREAD_SAFETY_ANALYSIS {
+    return logger != nullptr ? logger->filename : nullptr;
+}
 
 void logpoint_close(LogPoint* logger) { delete logger; }
 

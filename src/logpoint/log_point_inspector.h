@@ -7,37 +7,80 @@
 #include <utils/Vector.h>
 
 #include <cstddef>
+#include <cstdint>
 
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 
 struct LogPointInspector {
     // A writer has been started and hasn't stopped.
     static bool isRunning(LogPoint& logger) {
-        pthread_mutex_lock(&logger.queueLock);
-        const bool running = logger.running;
-        pthread_mutex_unlock(&logger.queueLock);
-        return running;
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.running;
     }
 
-    // Blocks queued and not yet completely written.
+    // Blocks queued and not yet removed: those the writer has written in its
+    // current pass leave together when the pass ends.
     static size_t queuedBlocks(LogPoint& logger) {
-        pthread_mutex_lock(&logger.queueLock);
-        const size_t count = logger.buffers->size();
-        pthread_mutex_unlock(&logger.queueLock);
-        return count;
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.buffers != nullptr ? logger.buffers->size() : 0;
+    }
+
+    // Bytes of the blocks queued.
+    static size_t queuedBytes(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        const jov::logpoint::BlockQueue* blocks = logger.queue();
+        return blocks != nullptr ? blocks->bytes() : 0;
     }
 
     // The writer thread not yet joined; false when there is none.
     static bool writerThread(LogPoint& logger, pthread_t* thread) {
-        pthread_mutex_lock(&logger.queueLock);
-        const bool started = logger.writerStarted;
+        jov::ScopedLock lock(&logger.queueLock);
+        const jov::logpoint::BlockQueue* blocks = logger.queue();
+        const bool started = blocks != nullptr && blocks->writerToJoin;
         if (started) *thread = logger.writerThread;
-        pthread_mutex_unlock(&logger.queueLock);
         return started;
     }
 
-    static unsigned int sampleRate(LogPoint& logger) { return logger.sampleRate; }
-    static unsigned int channels(LogPoint& logger) { return logger.channels; }
+    // Benchmark seam: queues a copy of `length` bytes as logData does, but
+    // starts no writer; run() starts it. False when the block was dropped.
+    static bool queueWithoutWriter(LogPoint& logger, const void* data, unsigned int length) {
+        LogPoint::Buffer* block = jov::logpoint::makeBlock(data, length);
+        if (block == nullptr) return false;
+        bool queued = false;
+        {
+            jov::ScopedLock lock(&logger.queueLock);
+            jov::logpoint::BlockQueue* blocks = logger.queue();
+            queued = blocks != nullptr &&
+                     blocks->offer(block) == jov::logpoint::BlockQueue::Offer::kQueued;
+        }
+        if (!queued) jov::logpoint::freeBlock(block);
+        return queued;
+    }
+
+    // Byte offset of each field from the start of `logger`, in declaration order.
+    struct FieldOffsets {
+        size_t filename, buffers, running, sampleRate, channels, writerThread, queueLock, queueCond;
+    };
+    static FieldOffsets fieldOffsets(const LogPoint& logger) JOV_NO_THREAD_SAFETY_ANALYSIS {
+        const auto at = [&logger](const void* field) {
+            return static_cast<size_t>(reinterpret_cast<uintptr_t>(field) -
+                                       reinterpret_cast<uintptr_t>(&logger));
+        };
+        return {at(&logger.filename),   at(&logger.buffers),  at(&logger.running),
+                at(&logger.sampleRate), at(&logger.channels), at(&logger.writerThread),
+                at(&logger.queueLock),  at(&logger.queueCond)};
+    }
+
+    static unsigned int sampleRate(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.sampleRate;
+    }
+    static unsigned int channels(LogPoint& logger) {
+        jov::ScopedLock lock(&logger.queueLock);
+        return logger.channels;
+    }
 };
 
 #endif  // JOV_LOGPOINT_LOG_POINT_INSPECTOR_H

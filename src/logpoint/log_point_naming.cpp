@@ -10,9 +10,11 @@
 
 #include "common/builtin_paths.h"
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
+#include "logpoint/block_queue.h"
 #include "logpoint/log_point_clock.h"
-#include "logpoint/log_point_messages.h"
+#include "logpoint/logpoint_texts.h"
 
 namespace {
 
@@ -28,54 +30,90 @@ void appendBounded(char* dst, const char* text, size_t limit) {
     dst[n] = '\0';
 }
 
-}  // namespace
-
-void LogPoint::setDefaultPath() {
+// Writes the default directory and "/" into `out`, making the directory when
+// it is missing.
+void composeDefaultPath(char* out) {
     const std::string dir = jov::builtinPath(jov::BuiltinPath::kDebugDir);
     DIR* existing = opendir(dir.c_str());
     if (existing != nullptr) {
         closedir(existing);
     } else if (mkdir(dir.c_str(), kDefaultDirMode) != 0) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_MKDIR_FAILED, dir.c_str(), strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kMkdirFailed, dir.c_str(), strerror(errno));
     }
-    appendBounded(filename, dir.c_str(), kMaxNameLength);
-    const size_t used = strlen(filename);
-    if (used < kMaxNameLength) appendBounded(filename + used, "/", 1);
+    appendBounded(out, dir.c_str(), kMaxNameLength);
+    const size_t used = strlen(out);
+    if (used < kMaxNameLength) appendBounded(out + used, "/", 1);
 }
 
-void LogPoint::composeFileNameLocked(const char* name) {
+// Writes `name` into `out`, placed in the default directory unless it is
+// absolute, and cut to kMaxNameLength characters.
+void composeName(char* out, const char* name) {
     if (name[0] == '/') {
-        appendBounded(filename, name, kMaxNameLength);
+        appendBounded(out, name, kMaxNameLength);
     } else {
-        setDefaultPath();
-        const size_t used = strlen(filename);
-        appendBounded(filename + used, name, kMaxNameLength - used);
+        composeDefaultPath(out);
+        const size_t used = strlen(out);
+        appendBounded(out + used, name, kMaxNameLength - used);
     }
-    filename[kMaxNameLength] = '\0';
+    out[kMaxNameLength] = '\0';
 }
+
+}  // namespace
+
+void LogPoint::applyName(const char* name, const char* refusal) {
+    bool refused;
+    uint32_t dropped = 0;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+        if (!refused) {
+            char composed[sizeof(filename)];
+            composeName(composed, name);
+            if (strcmp(composed, filename) != 0) {
+                jov::logpoint::BlockQueue* blocks = queue();
+                if (blocks != nullptr) blocks->nameChanged();
+                memcpy(filename, composed, strlen(composed) + 1);
+            }
+            dropped = settingAcceptedLocked();
+        }
+    }
+    if (refused) JOV_LOGE(jov::logpoint::kTag, "%s", refusal);
+    jov::logpoint::reportDroppedWhileHeld(dropped);
+}
+
+// The default path is what an empty relative name composes to.
+void LogPoint::setDefaultPath() { applyName("", jov::logpoint::kSetDefaultPathRunning); }
 
 void LogPoint::setFile(const char* name) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) composeFileNameLocked(name);
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_FILE_RUNNING);
+    if (name == nullptr) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetFileNoName);
+        return;
+    }
+    applyName(name, jov::logpoint::kSetFileRunning);
 }
 
 void LogPoint::setFileWithTimestamp(const char* prefix, const char* suffix) {
-    pthread_mutex_lock(&queueLock);
-    const bool refused = running;
-    if (!refused) {
-        const time_t now = jov::logPointNow();
-        struct tm local;
-        memset(&local, 0, sizeof(local));
-        tzset();
-        localtime_r(&now, &local);
-        char name[kMaxNameLength + 1];
-        snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
-        composeFileNameLocked(name);
+    if (prefix == nullptr || suffix == nullptr) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampNoPart);
+        return;
     }
-    pthread_mutex_unlock(&queueLock);
-    if (refused) JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SET_TIMESTAMP_RUNNING);
+    bool refused;
+    {
+        jov::ScopedLock lock(&queueLock);
+        refused = running;
+    }
+    if (refused) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSetTimestampRunning);
+        return;
+    }
+    const time_t now = jov::logPointNow();
+    struct tm local;
+    memset(&local, 0, sizeof(local));
+    tzset();
+    localtime_r(&now, &local);
+    char name[kMaxNameLength + 1];
+    snprintf(name, sizeof(name), "%s%02d%02d%02d%02d%02d%s", prefix, local.tm_mon + 1,
+             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
+    // A writer started meanwhile makes setFile refuse, with its own message.
+    setFile(name);
 }

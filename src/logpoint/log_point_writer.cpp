@@ -11,9 +11,12 @@
 #include <utils/Vector.h>
 
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_log_point.h"
-#include "logpoint/log_point_messages.h"
+#include "logpoint/block_queue.h"
+#include "logpoint/logpoint_texts.h"
 #include "logpoint/wave_header.h"
+#include "logpoint/writer_state.h"
 
 namespace {
 
@@ -33,81 +36,96 @@ void* LogPoint::threadEntrance(void* logger) {
 void LogPoint::threadLoop() {
     prctl(PR_SET_NAME, kThreadName, 0, 0, 0);
 
-    // filename, sampleRate and channels are read without the lock: the setters
-    // refuse to change them while `running` is set.
-    FILE* file = fopen(filename, "w+");
+    // The setters change none of these while `running` is set.
+    char name[sizeof(filename)];
+    bool wave;
+    {
+        jov::ScopedLock lock(&queueLock);
+        memcpy(name, filename, sizeof(name));
+        wave = sampleRate != 0 && channels != 0;
+    }
+
+    // Close-on-exec: a program the audio process starts gets no copy of it.
+    FILE* file = fopen(name, "w+e");
     if (file == nullptr) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_OPEN_FAILED, filename, strerror(errno));
-        // The queued blocks stay queued for the next writer.
-        pthread_mutex_lock(&queueLock);
+        const int error = errno;
+        bool report;
+        {
+            jov::ScopedLock lock(&queueLock);
+            report = queue()->openFailed();
+        }
+        if (report)
+            JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kOpenFailed, name, strerror(error));
+        // The queued blocks stay queued until a setter lets a writer try again.
+        jov::ScopedLock lock(&queueLock);
         running = false;
-        pthread_mutex_unlock(&queueLock);
         return;
     }
     setvbuf(file, nullptr, _IONBF, 0);
-    firstWritten = 0;
-    writeFailing = false;
+    jov::logpoint::WriterState state;
 
-    const bool wave = sampleRate != 0 && channels != 0;
     if (wave) writeWaveHeader(file);
     if (fseek(file, 0, SEEK_END) != 0) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_SEEK_END_FAILED, strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSeekEndFailed, strerror(errno));
     }
 
-    pthread_mutex_lock(&queueLock);
     for (;;) {
-        // Testing and waiting under the lock: a stop can't slip in between.
-        if (buffers->isEmpty() && running) pthread_cond_wait(&queueCond, &queueLock);
-        const bool stopping = !running;
-        pthread_mutex_unlock(&queueLock);
-
-        const bool drained = drainQueue(file);
-
-        pthread_mutex_lock(&queueLock);
+        bool stopping;
+        {
+            jov::ScopedLock lock(&queueLock);
+            // Testing and waiting under the lock: a stop can't slip in between.
+            if (buffers->isEmpty() && running) pthread_cond_wait(&queueCond, &queueLock);
+            stopping = !running;
+        }
+        const bool drained = drainQueue(file, name, state);
         // After a stop request one more drain has been made: every block
         // queued before the stop is written, unless writes fail.
         if (stopping) break;
-        if (!drained) pauseBeforeRetryLocked();
+        if (!drained) {
+            jov::ScopedLock lock(&queueLock);
+            pauseBeforeRetryLocked();
+        }
     }
-    pthread_mutex_unlock(&queueLock);
 
     if (wave) writeWaveHeader(file);
     fclose(file);
     // `running` was cleared by the stop request; the destructor joins this thread.
 }
 
-bool LogPoint::drainQueue(FILE* file) {
+// A pass takes the blocks queued when it starts: their pointers are copied
+// under the lock, the blocks written without it, and the written ones removed
+// from the queue together. Draining a backlog thus moves the queue's array of
+// pointers once per pass rather than once per block, and the lock is held for
+// a copy of pointers, never for a write.
+bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state) {
     for (;;) {
-        pthread_mutex_lock(&queueLock);
-        Buffer* first = buffers->isEmpty() ? nullptr : (*buffers)[0];
-        pthread_mutex_unlock(&queueLock);
-        if (first == nullptr) return true;
-
-        // Only the writer removes blocks, so `first` stays valid while the
-        // file is written without the lock.
-        const size_t remaining = first->length - firstWritten;
-        if (remaining > 0) {
-            const size_t written = fwrite(first->data + firstWritten, 1, remaining, file);
-            if (written < remaining) {
-                const int error = errno;
-                firstWritten += static_cast<uint32_t>(written);
-                clearerr(file);
-                // One message per run of failures; the retries stay silent.
-                if (!writeFailing) {
-                    JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_WRITE_FAILED, filename, strerror(error));
-                }
-                writeFailing = true;
-                return false;
-            }
+        size_t queued;
+        {
+            jov::ScopedLock lock(&queueLock);
+            queued = buffers->size();
         }
-        writeFailing = false;
-        firstWritten = 0;
+        if (queued == 0) return true;
 
-        pthread_mutex_lock(&queueLock);
-        buffers->removeItemsAt(0, 1);
-        pthread_mutex_unlock(&queueLock);
-        delete[] first->data;
-        delete first;
+        // Only the writer removes blocks: the first `queued` stay where they
+        // are, and valid, until the pass removes them.
+        size_t count;
+        Buffer** pass = state.passSlots(queued, &count);
+        {
+            jov::ScopedLock lock(&queueLock);
+            memcpy(pass, buffers->array(), count * sizeof(Buffer*));
+        }
+        size_t written = 0;
+        size_t bytes = 0;
+        while (written < count && state.writeRest(file, *pass[written], name)) {
+            bytes += pass[written]->length;
+            ++written;
+        }
+        {
+            jov::ScopedLock lock(&queueLock);
+            queue()->removeWritten(written, bytes);
+        }
+        for (size_t i = 0; i < written; ++i) jov::logpoint::freeBlock(pass[i]);
+        if (written < count) return false;
     }
 }
 
@@ -127,19 +145,26 @@ void LogPoint::pauseBeforeRetryLocked() {
 }
 
 void LogPoint::writeWaveHeader(FILE* file) {
+    uint32_t rate;
+    uint32_t channelCount;
+    {
+        jov::ScopedLock lock(&queueLock);
+        rate = sampleRate;
+        channelCount = channels;
+    }
     if (fseek(file, 0, SEEK_END) != 0) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_SEEK_END_FAILED, strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kHeaderSeekEndFailed, strerror(errno));
     }
     // The file length as a signed 32-bit value: longer files get the sizes of
     // an empty one.
     const int32_t fileLength = static_cast<int32_t>(ftell(file));
     if (fseek(file, 0, SEEK_SET) != 0) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_SEEK_START_FAILED, strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kHeaderSeekStartFailed, strerror(errno));
     }
     uint8_t header[jov::kWaveHeaderSize];
-    jov::formatWaveHeader(header, sampleRate, channels, fileLength);
+    jov::formatWaveHeader(header, rate, channelCount, fileLength);
     if (fwrite(header, 1, sizeof(header), file) < sizeof(header)) {
-        JOV_LOGE(LOGPOINT_TAG, LOGPOINT_MSG_HEADER_WRITE_FAILED, strerror(errno));
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kHeaderWriteFailed, strerror(errno));
         clearerr(file);
     }
 }

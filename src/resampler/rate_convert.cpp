@@ -48,8 +48,77 @@ void copyChannel(const int16_t* src, int16_t* dst, int32_t n, int32_t srcInterle
     } else if (dstInterleaved == 1) {
         copyApart<1, 2>(src, dst, count);
     } else {
-        copyApart<1, 1>(src, dst, count);
+        memcpy(dst, src, sizeof(int16_t) * count);
     }
+}
+
+// Both channels of one interleaved block (right = left + 1) split into two
+// frame buffers, or merged from them, in one pass: blocks of 8 frames that
+// the compiler turns into two vector loads and shuffles, or shuffles and two
+// vector stores.
+void splitPairs(const int16_t* __restrict src, int16_t* __restrict left, int16_t* __restrict right,
+                size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (size_t j = 0; j < 8; ++j) {
+            left[i + j] = src[2 * (i + j)];
+            right[i + j] = src[2 * (i + j) + 1];
+        }
+    }
+    for (; i < n; ++i) {
+        left[i] = src[2 * i];
+        right[i] = src[2 * i + 1];
+    }
+}
+
+void mergePairs(const int16_t* __restrict left, const int16_t* __restrict right,
+                int16_t* __restrict dst, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (size_t j = 0; j < 8; ++j) {
+            dst[2 * (i + j)] = left[i + j];
+            dst[2 * (i + j) + 1] = right[i + j];
+        }
+    }
+    for (; i < n; ++i) {
+        dst[2 * i] = left[i];
+        dst[2 * i + 1] = right[i];
+    }
+}
+
+// Two channels from the caller's input into the frame buffers.
+void gatherChannels(const int16_t* inLeft, const int16_t* inRight, int16_t* left, int16_t* right,
+                    int32_t n, int32_t interleaved) {
+    if (interleaved == 1 && inRight == inLeft + 1) {
+        splitPairs(inLeft, left, right, static_cast<size_t>(n));
+        return;
+    }
+    copyChannel(inLeft, left, n, interleaved, 0);
+    copyChannel(inRight, right, n, interleaved, 0);
+}
+
+// Two channels from the output buffers into the caller's output.
+void deliverChannels(const int16_t* left, const int16_t* right, int16_t* outLeft, int16_t* outRight,
+                     int32_t n, int32_t interleaved) {
+    if (interleaved == 1 && outRight == outLeft + 1) {
+        mergePairs(left, right, outLeft, static_cast<size_t>(n));
+        return;
+    }
+    copyChannel(left, outLeft, n, 0, interleaved);
+    copyChannel(right, outRight, n, 0, interleaved);
+}
+
+// The history step of a frame: the window moves left by one frame and the new
+// frame becomes its newest third. In the streaming layer's work buffer the
+// input frame follows the window, so one move of 3L samples does both.
+void appendFrame(int16_t* hist, const int16_t* frame, int32_t L) {
+    const int32_t kept = (jov::resampler::kHistoryFrames - 1) * L;
+    if (frame == hist + jov::resampler::kHistoryFrames * L) {
+        src_copy(hist + L, hist, kept + L);
+        return;
+    }
+    src_copy(hist + L, hist, kept);
+    src_copy(frame, hist + kept, L);
 }
 
 }  // namespace
@@ -89,11 +158,9 @@ extern "C" int32_t rate_conv(const rate_conv_params* params, rate_convert_state*
         (static_cast<int32_t>(state->base_gain) * static_cast<int16_t>(gain)) >>
         jov::resampler::kStreamGainShift);
 
-    src_copy(state->hist_left + L, state->hist_left, 2 * L);
-    if (params->stereo == 1) src_copy(state->hist_right + L, state->hist_right, 2 * L);
-    src_copy(state->src_left, state->hist_left + 2 * L, L);
+    appendFrame(state->hist_left, state->src_left, L);
     if (params->stereo == 1) {
-        src_copy(state->src_right, state->hist_right + 2 * L, L);
+        appendFrame(state->hist_right, state->src_right, L);
         return resample_stereo(state);
     }
     return resample_mono(state);
@@ -128,10 +195,12 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
     while (want != 0) {
         if (state->out_pending != 0) {
             const int32_t n = state->out_pending < want ? state->out_pending : want;
-            copyChannel(state->frame_out_left + state->out_read, io->out_left + outOff, n, 0,
-                        state->out_interleaved);
             if (stereo) {
-                copyChannel(state->frame_out_right + state->out_read, io->out_right + outOff, n, 0,
+                deliverChannels(state->frame_out_left + state->out_read,
+                                state->frame_out_right + state->out_read, io->out_left + outOff,
+                                io->out_right + outOff, n, state->out_interleaved);
+            } else {
+                copyChannel(state->frame_out_left + state->out_read, io->out_left + outOff, n, 0,
                             state->out_interleaved);
             }
             want -= n;
@@ -144,10 +213,12 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
 
         const int32_t room = L - state->frame_fill;
         const int32_t n = avail < room ? avail : room;
-        copyChannel(io->in_left + inOff, state->frame_in_left + state->frame_fill, n,
-                    state->in_interleaved, 0);
         if (stereo) {
-            copyChannel(io->in_right + inOff, state->frame_in_right + state->frame_fill, n,
+            gatherChannels(io->in_left + inOff, io->in_right + inOff,
+                           state->frame_in_left + state->frame_fill,
+                           state->frame_in_right + state->frame_fill, n, state->in_interleaved);
+        } else {
+            copyChannel(io->in_left + inOff, state->frame_in_left + state->frame_fill, n,
                         state->in_interleaved, 0);
         }
         avail -= n;

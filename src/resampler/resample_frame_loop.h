@@ -1,8 +1,8 @@
-// The frame loop the vector kernels share: output positions, phase advance,
-// coefficient rows (from the step's bank, or gathered when it has none),
-// scaling and saturation. The ISA-specific part, a Dot class, sums groups of
-// 8 taps per side into accumulator lanes, each group's 16-product partial
-// sum shifted right by 3 on its own:
+// The frame loop the vector kernels share: coefficient rows (from the step's
+// bank, or gathered when it has none), remainder and centre terms, over the
+// output positions and scaling of frame_walk.h. The ISA-specific part, a Dot
+// class, sums groups of 8 taps per side into accumulator lanes, each group's
+// 16-product partial sum shifted right by 3 on its own:
 //
 //   using Acc = ...;                  lanes of shifted partial sums
 //   static Acc zero();

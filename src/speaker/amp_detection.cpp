@@ -9,20 +9,24 @@
 
 #include "common/builtin_paths.h"
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
+#include "common/sound_card.h"
 #include "jov_speaker_helper.h"
 #include "speaker/speaker_controls.h"
-#include "speaker/speaker_messages.h"
+#include "speaker/speaker_texts.h"
+
+namespace spk = jov::speaker;
 
 namespace {
 
 const char* rampTypeText(RAMP_TYPE_T type) {
     switch (type) {
         case RAMP_HW_GAIN:
-            return JSH_TEXT_HW_GAIN;
+            return spk::kHwGainText;
         case RAMP_SW_GAIN:
-            return JSH_TEXT_SW_GAIN;
+            return spk::kSwGainText;
         case RAMP_NONE:
-            return JSH_TEXT_NO_RAMP;
+            return spk::kNoRampText;
         case RAMP_UNKNOWN:
         default:
             return "";
@@ -36,66 +40,92 @@ struct mixer_ctl* controlByName(struct mixer* mixer, const char* name, const cha
     return ctl;
 }
 
-}  // namespace
+// What one detection found; it reaches the helper only when all of it was
+// found.
+struct Found {
+    bool amplifier = false;
+    struct mixer* mixer = nullptr;
+    struct mixer_ctl* volume = nullptr;
+    struct mixer_ctl* volumeRight = nullptr;
+    struct mixer_ctl* offloadVolume = nullptr;
+    struct mixer_ctl* mode = nullptr;
+    struct mixer_ctl* modeRight = nullptr;
+};
 
-void JovSpeakerHelper::init() {
-    namespace spk = jov::speaker;
-    pthread_mutex_lock(&mLock);
-    if (mRampType != RAMP_UNKNOWN) {
-        pthread_mutex_unlock(&mLock);
-        return;
-    }
-
-    FILE* cards = nullptr;
-    // Failure steps: log why, close what is open, forget the controls.
-    auto fail = [this, &cards](const char* message) {
-        JOV_LOGE(JSH_TAG, "%s", message);
-        if (cards != nullptr) fclose(cards);
-        cards = nullptr;
-        if (mMixer != nullptr) mixer_close(mMixer);
-        mMixer = nullptr;
-        mVolumeCtl = mVolumeCtlRight = mOffloadVolumeCtl = mModeCtl = mModeCtlRight = nullptr;
-        mRampType = RAMP_UNKNOWN;
-        JOV_LOGE(JSH_TAG, JSH_MSG_INIT_FAILED);
-        pthread_mutex_unlock(&mLock);
-    };
-
-    const std::string cardsPath = jov::builtinPath(jov::BuiltinPath::kSoundCards);
-    cards = fopen(cardsPath.c_str(), "r");
-    if (cards == nullptr) return fail(JSH_MSG_NO_CARDS_FILE);
-
+// Looks for the amplifier in the card list and, when it is named, opens card
+// 0's mixer and its controls. nullptr, or the message of the step that failed.
+const char* findAmplifier(FILE* cards, Found* found) {
     // Read in pieces of at most 79 characters: a marker split across two
     // pieces is not seen.
     char piece[80];
     while (fgets(piece, sizeof(piece), cards) != nullptr) {
         if (strstr(piece, spk::kAmplifierMarker) == nullptr) continue;
-        JOV_LOGD(JSH_TAG, JSH_MSG_BOOST_DETECTED);
-        mRampType = RAMP_HW_GAIN;
-        mMixer = mixer_open(spk::kCard);
-        if (mMixer == nullptr) return fail(JSH_MSG_NO_MIXER);
-        mVolumeCtl = controlByName(mMixer, spk::kVolumeCtl, spk::kVolumeCtlLeft);
-        if (mVolumeCtl == nullptr) return fail(JSH_MSG_NO_VOLUME_CTL);
-        mVolumeCtlRight = controlByName(mMixer, spk::kVolumeCtlRight, nullptr);
-        if (mVolumeCtlRight != nullptr) JOV_LOGD(JSH_TAG, JSH_MSG_DUAL_VOLUME);
-        mModeCtl = controlByName(mMixer, spk::kModeCtl, spk::kModeCtlLeft);
-        if (mModeCtl == nullptr) return fail(JSH_MSG_NO_MODE_CTL);
-        mModeCtlRight = controlByName(mMixer, spk::kModeCtlRight, nullptr);
-        if (mModeCtlRight != nullptr) JOV_LOGD(JSH_TAG, JSH_MSG_DUAL_MODE);
-        JOV_LOGD(JSH_TAG, JSH_MSG_BOOST_READY);
+        JOV_LOGD(spk::kTag, spk::kBoostDetected);
+        found->amplifier = true;
+        found->mixer = mixer_open(jov::kSoundCard);
+        if (found->mixer == nullptr) return spk::kNoMixer;
+        found->volume = controlByName(found->mixer, spk::kVolumeCtl, spk::kVolumeCtlLeft);
+        if (found->volume == nullptr) return spk::kNoVolumeCtl;
+        found->volumeRight = controlByName(found->mixer, spk::kVolumeCtlRight, nullptr);
+        if (found->volumeRight != nullptr) JOV_LOGD(spk::kTag, spk::kDualVolume);
+        found->mode = controlByName(found->mixer, spk::kModeCtl, spk::kModeCtlLeft);
+        if (found->mode == nullptr) return spk::kNoModeCtl;
+        found->modeRight = controlByName(found->mixer, spk::kModeCtlRight, nullptr);
+        if (found->modeRight != nullptr) JOV_LOGD(spk::kTag, spk::kDualMode);
+        JOV_LOGD(spk::kTag, spk::kBoostReady);
         break;
     }
-    fclose(cards);
-    cards = nullptr;
+    return nullptr;
+}
 
-    if (mMixer == nullptr) {
-        mMixer = mixer_open(spk::kCard);
-        if (mMixer == nullptr) return fail(JSH_MSG_NO_MIXER);
+// The offload volume control, on the amplifier's mixer or on a mixer opened
+// for it. nullptr, or the message of the step that failed.
+const char* findOffloadControl(Found* found) {
+    if (found->mixer == nullptr) {
+        found->mixer = mixer_open(jov::kSoundCard);
+        if (found->mixer == nullptr) return spk::kNoMixer;
     }
-    mOffloadVolumeCtl = controlByName(mMixer, spk::kOffloadVolumeCtl, nullptr);
-    if (mOffloadVolumeCtl == nullptr) return fail(JSH_MSG_NO_OFFLOAD_CTL);
+    found->offloadVolume = controlByName(found->mixer, spk::kOffloadVolumeCtl, nullptr);
+    if (found->offloadVolume == nullptr) return spk::kNoOffloadCtl;
+    return nullptr;
+}
 
-    if (mRampType == RAMP_UNKNOWN) mRampType = RAMP_SW_GAIN;
+}  // namespace
+
+void JovSpeakerHelper::init() {
+    // Held throughout, so that two threads never detect at once.
+    jov::ScopedLock lock(&mLock);
+    if (mRampType != RAMP_UNKNOWN) return;
+
+    Found found;
+    const char* failure = nullptr;
+    const std::string cardsPath = jov::builtinPath(jov::BuiltinPath::kSoundCards);
+    FILE* cards = fopen(cardsPath.c_str(), "r");
+    if (cards == nullptr) {
+        failure = spk::kNoCardsFile;
+    } else {
+        failure = findAmplifier(cards, &found);
+        fclose(cards);
+    }
+    if (failure == nullptr) failure = findOffloadControl(&found);
+
+    if (failure != nullptr) {
+        // The helper keeps no mixer and no control, and detects afresh at the
+        // next speakerOn.
+        JOV_LOGE(spk::kTag, "%s", failure);
+        if (found.mixer != nullptr) mixer_close(found.mixer);
+        mRampType = RAMP_UNKNOWN;
+        JOV_LOGE(spk::kTag, spk::kInitFailed);
+        return;
+    }
+
+    mMixer = found.mixer;
+    mVolumeCtl = found.volume;
+    mVolumeCtlRight = found.volumeRight;
+    mOffloadVolumeCtl = found.offloadVolume;
+    mModeCtl = found.mode;
+    mModeCtlRight = found.modeRight;
+    mRampType = found.amplifier ? RAMP_HW_GAIN : RAMP_SW_GAIN;
     mInitialized = true;
-    JOV_LOGD(JSH_TAG, JSH_MSG_INIT_OK, rampTypeText(mRampType), getConfigName());
-    pthread_mutex_unlock(&mLock);
+    JOV_LOGD(spk::kTag, spk::kInitOk, rampTypeText(mRampType), getConfigName());
 }

@@ -2,13 +2,17 @@
 // the software gain, the ringtone filter and the offload volume.
 #include <tinyalsa/asoundlib.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
 #include "common/jov_log.h"
+#include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
-#include "speaker/speaker_messages.h"
+#include "speaker/speaker_texts.h"
+
+namespace spk = jov::speaker;
 
 namespace {
 
@@ -56,47 +60,49 @@ void JovSpeakerHelper::applyTrimUnsafe() {
 }
 
 void JovSpeakerHelper::setRingtoneFilterActive(bool active) {
-    pthread_mutex_lock(&mLock);
+    jov::ScopedLock lock(&mLock);
     mRingtoneFilterActive = active;
     // Also on activation: the ringtone stays silent until a level is set.
     mRingtoneFilterTrim = kMaxTrim;
     applyTrimUnsafe();
-    JOV_LOGD(JSH_TAG, JSH_MSG_FILTER_SWITCHED, active ? JSH_TEXT_ACTIVATED : JSH_TEXT_DEACTIVATED,
+    JOV_LOGD(spk::kTag, spk::kFilterSwitched, active ? spk::kActivatedText : spk::kDeactivatedText,
              mRingtoneFilterTrim, mSafetyTrim);
-    pthread_mutex_unlock(&mLock);
 }
 
 void JovSpeakerHelper::setRingtoneFilterTrim(int trim) {
-    pthread_mutex_lock(&mLock);
+    jov::ScopedLock lock(&mLock);
     if (mRingtoneFilterActive && trim != mRingtoneFilterTrim) {
         mRingtoneFilterTrim = trim;
         applyTrimUnsafe();
-        JOV_LOGD(JSH_TAG, JSH_MSG_FILTER_TRIM, mRingtoneFilterTrim, mSafetyTrim);
+        JOV_LOGD(spk::kTag, spk::kFilterTrimChanged, mRingtoneFilterTrim, mSafetyTrim);
     }
-    pthread_mutex_unlock(&mLock);
 }
 
 void JovSpeakerHelper::setOffloadFlag(bool offload) {
-    JOV_LOGD(JSH_TAG, JSH_MSG_OFFLOAD_MODE, offload ? 1 : 0);
+    JOV_LOGD(spk::kTag, spk::kOffloadMode, offload ? 1 : 0);
     // The ramp thread reads the flag under mLock.
-    pthread_mutex_lock(&mLock);
+    jov::ScopedLock lock(&mLock);
+    const bool rampStopsWritingOffload =
+        mOffloadMode && !offload && mRampActive && mRampType == RAMP_SW_GAIN;
     mOffloadMode = offload;
-    pthread_mutex_unlock(&mLock);
+    // From here on the running ramp leaves the offload control alone: hand it
+    // the volume last asked for, which the ramp may not have written yet.
+    if (rampStopsWritingOffload && mOffloadVolumeCtl != nullptr) {
+        writeOffloadVolume(mOffloadVolumeCtl, mOffloadVolumeLeft, mOffloadVolumeRight);
+    }
 }
 
 int JovSpeakerHelper::updateOffloadVolume(float left, float right) {
-    pthread_mutex_lock(&mLock);
-    if (mOffloadVolumeCtl == nullptr) {
-        pthread_mutex_unlock(&mLock);
-        return -22;
-    }
+    jov::ScopedLock lock(&mLock);
+    if (mOffloadVolumeCtl == nullptr) return -EINVAL;
     mOffloadVolumeLeft = left;
     mOffloadVolumeRight = right;
-    // A running software ramp writes the volume with its gain at its next step.
-    if (!(mRampActive && mRampType == RAMP_SW_GAIN)) {
+    // A running software ramp in offload mode writes the volume with its gain
+    // at its next step. Outside offload mode it never writes the offload
+    // control, so the volume is written now, as without a ramp.
+    if (!(mRampActive && mRampType == RAMP_SW_GAIN && mOffloadMode)) {
         writeOffloadVolume(mOffloadVolumeCtl, left, right);
     }
-    pthread_mutex_unlock(&mLock);
     return 0;
 }
 

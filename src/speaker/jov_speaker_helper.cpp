@@ -1,10 +1,33 @@
 // JovSpeakerHelper: the instance, its construction and destruction, the
 // attenuation tables and the simple getters.
+//
+// Methods by file:
+//   jov_speaker_helper.cpp  getInstance, constructor, destructor,
+//                           getCurAttenuation, exceedsThreshold, the table
+//                           getters, getConfigName, getUsecase,
+//                           hasStereoSpeakers, checkBottomSpkOnly,
+//                           softwareSafetyRequired, useProxyForRingtone
+//   amp_detection.cpp       init (detection of the gain path)
+//   gain_apply.cpp          applyTrimUnsafe, setRingtoneFilterActive,
+//                           setRingtoneFilterTrim, setOffloadFlag,
+//                           updateOffloadVolume, swRampFrame
+//   safety_ramp.cpp         earpiecePing, speakerOn, speakerOff, rampNeeded,
+//                           startRamp, cancelRamp, getRampVolume,
+//                           safetyThreadEntrance, safetyRamp,
+//                           onProximityCallback
+//   proximity_switch.cpp    setProximitySensor
+//   speaker_c_api.cpp       the flat jsh_* and JovSpeakerHelper_* functions,
+//                           ucstrings, configName
 #include "jov_speaker_helper.h"
 
 #include <tinyalsa/asoundlib.h>
 
+#include <atomic>
+#include <new>
+
+#include "common/scoped_lock.h"
 #include "speaker/ramp_threads.h"
+#include "speaker/speaker_instance.h"
 
 namespace {
 
@@ -27,17 +50,27 @@ int tableIndex(int step) {
     return step;
 }
 
+// mInstance once its construction has finished; null before.
+std::atomic<JovSpeakerHelper*> gPublishedInstance{nullptr};
+
 }  // namespace
 
+void jov::speaker::unpublishInstanceForTest() {
+    gPublishedInstance.store(nullptr, std::memory_order_release);
+}
+
 JovSpeakerHelper* JovSpeakerHelper::mInstance = nullptr;
-pthread_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
+jov_mutex_t JovSpeakerHelper::mInstanceLock = PTHREAD_MUTEX_INITIALIZER;
 
 JovSpeakerHelper* JovSpeakerHelper::getInstance() {
-    pthread_mutex_lock(&mInstanceLock);
-    if (mInstance == nullptr) mInstance = new JovSpeakerHelper();
-    JovSpeakerHelper* instance = mInstance;
-    pthread_mutex_unlock(&mInstanceLock);
-    return instance;
+    JovSpeakerHelper* const published = gPublishedInstance.load(std::memory_order_acquire);
+    if (published != nullptr) return published;
+    jov::ScopedLock lock(&mInstanceLock);
+    if (mInstance == nullptr) {
+        mInstance = new (std::nothrow) JovSpeakerHelper();
+        gPublishedInstance.store(mInstance, std::memory_order_release);
+    }
+    return mInstance;
 }
 
 JovSpeakerHelper::JovSpeakerHelper()
@@ -76,11 +109,12 @@ JovSpeakerHelper::JovSpeakerHelper()
 JovSpeakerHelper::~JovSpeakerHelper() {
     // The ramp threads are detached and lock this object at every step, so
     // they are told to end and waited for before the object goes away.
-    pthread_mutex_lock(&mLock);
-    if (mRampActive) JovSpeakerHelper::cancelRamp();
-    mRampThread = pthread_t();
-    setProximitySensor(SENSOR_DISABLED);
-    pthread_mutex_unlock(&mLock);
+    {
+        jov::ScopedLock lock(&mLock);
+        if (mRampActive) JovSpeakerHelper::cancelRamp();
+        mRampThread = pthread_t();
+        setProximitySensor(SENSOR_DISABLED);
+    }
     jov::speaker::waitForRampThreads(this);
 
     if (mMixer != nullptr) mixer_close(mMixer);
@@ -119,11 +153,16 @@ const int* JovSpeakerHelper::getMusicVolTable() const { return kMusicVolTable; }
 
 const char* JovSpeakerHelper::getConfigName() const { return configName; }
 
-JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const { return mUsecase; }
+JovSpeakerHelper::USECASE_T JovSpeakerHelper::getUsecase() const {
+    // Without mLock, so that the audio module's threads never wait here:
+    // speakerOn stores the field atomically (under mLock).
+    return __atomic_load_n(&mUsecase, __ATOMIC_RELAXED);
+}
 
 bool JovSpeakerHelper::hasStereoSpeakers() const { return false; }
 
 bool JovSpeakerHelper::checkBottomSpkOnly() {
+    jov::ScopedLock lock(&mLock);
     return hasStereoSpeakers() && mUsecase == SONIFICATION;
 }
 

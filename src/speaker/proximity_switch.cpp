@@ -1,8 +1,10 @@
 // Switching the proximity sensor on and off through a JshSensorListener.
+#include <new>
+
 #include "common/jov_log.h"
 #include "jov_sensor_listener.h"
 #include "jov_speaker_helper.h"
-#include "speaker/speaker_messages.h"
+#include "speaker/speaker_texts.h"
 
 namespace {
 
@@ -14,10 +16,13 @@ constexpr int kAllClearQuietPolls = 10;
 void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
     if (state == mSensorState) return;
     if (state == SENSOR_ENABLED) {
-        mSensorListener = new JshSensorListener();
+        // Without memory for a listener the sensor stays off, as when it
+        // can't be enabled: the ramp runs its timed course.
+        mSensorListener = new (std::nothrow) JshSensorListener();
+        if (mSensorListener == nullptr) return;
         if (mSensorListener->enableSensor(this, kAllClearQuietPolls) == 0) {
             mSensorState = SENSOR_ENABLED;
-            JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_ENABLED);
+            JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorEnabled);
         } else {
             // Its thread never started and nothing else refers to it.
             delete mSensorListener;
@@ -30,6 +35,6 @@ void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
         mSensorListener->disableSensor();
         mSensorListener = nullptr;
         mSensorState = SENSOR_DISABLED;
-        JOV_LOGD(JSH_TAG, JSH_MSG_SENSOR_DISABLED);
+        JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorDisabled);
     }
 }

@@ -1,7 +1,8 @@
 #include "speaker/ramp_threads.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <pthread.h>
+
+#include "common/scoped_lock.h"
 
 namespace jov {
 namespace speaker {
@@ -17,19 +18,20 @@ struct Entry {
 };
 
 struct Registry {
-    std::mutex lock;
-    std::condition_variable changed;
-    Entry* live = nullptr;
-    int failingStarts = 0;
+    jov_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    // Signalled whenever a thread ends. No deadline: a waiter waits for the
+    // threads themselves, each of which ends within one ramp step.
+    pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+    Entry* live JOV_GUARDED_BY(lock) = nullptr;
+    int failingStarts JOV_GUARDED_BY(lock) = 0;
 
-    // Lock held.
-    Entry* find(const void* owner) const {
+    Entry* find(const void* owner) const JOV_REQUIRES(lock) {
         for (Entry* e = live; e != nullptr; e = e->next) {
             if (e->owner == owner) return e;
         }
         return nullptr;
     }
-    void remove(const Entry* gone) {
+    void remove(const Entry* gone) JOV_REQUIRES(lock) {
         for (Entry** link = &live; *link != nullptr; link = &(*link)->next) {
             if (*link == gone) {
                 *link = gone->next;
@@ -50,7 +52,7 @@ Registry& registry() {
 
 void rampThreadStarting(const void* owner) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
+    ScopedLock lock(&r.lock);
     Entry* e = r.find(owner);
     if (e == nullptr) {
         r.live = new Entry{owner, 0, r.live};
@@ -61,28 +63,28 @@ void rampThreadStarting(const void* owner) {
 
 void rampThreadEnded(const void* owner) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
+    ScopedLock lock(&r.lock);
     Entry* e = r.find(owner);
     if (e != nullptr && --e->count <= 0) r.remove(e);
-    r.changed.notify_all();
+    pthread_cond_broadcast(&r.changed);
 }
 
 void waitForRampThreads(const void* owner) {
     Registry& r = registry();
-    std::unique_lock<std::mutex> lock(r.lock);
-    r.changed.wait(lock, [&r, owner] { return r.find(owner) == nullptr; });
+    ScopedLock lock(&r.lock);
+    while (r.find(owner) != nullptr) pthread_cond_wait(&r.changed, &r.lock);
 }
 
 int liveRampThreads(const void* owner) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
+    ScopedLock lock(&r.lock);
     const Entry* e = r.find(owner);
     return e != nullptr ? e->count : 0;
 }
 
 bool rampThreadStartMustFail() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
+    ScopedLock lock(&r.lock);
     if (r.failingStarts <= 0) return false;
     --r.failingStarts;
     return true;
@@ -90,7 +92,7 @@ bool rampThreadStartMustFail() {
 
 void failRampThreadStartsForTest(int count) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
+    ScopedLock lock(&r.lock);
     r.failingStarts = count;
 }
 

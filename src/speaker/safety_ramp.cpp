@@ -11,11 +11,14 @@
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
+#include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
 #include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
-#include "speaker/speaker_messages.h"
+#include "speaker/speaker_texts.h"
+
+namespace spk = jov::speaker;
 
 namespace {
 
@@ -41,6 +44,9 @@ uint64_t elapsedMs(const struct timeval& from, const struct timeval& to) {
     return millis(to) - millis(from);
 }
 
+// What a ramp step leaves its thread to do.
+enum class RampStepResult { kSleep, kEnd, kCancelled };
+
 int amplifierMode(JovSpeakerHelper::USECASE_T usecase) {
     switch (usecase) {
         case JovSpeakerHelper::VOICE:
@@ -57,58 +63,61 @@ int amplifierMode(JovSpeakerHelper::USECASE_T usecase) {
 }  // namespace
 
 void JovSpeakerHelper::earpiecePing(bool on) {
-    pthread_mutex_lock(&mLock);
-    if (on != mEarpieceOn) {
-        const struct timeval now = jov::speaker::wallClockNow();
-        if (on) {
-            if (elapsedMs(mEarpieceOffTime, now) > kEarpieceRestartMs) {
-                mEarpieceOnTime = now;
-            } else {
-                JOV_LOGD(JSH_TAG, JSH_MSG_EARPIECE_REENABLED);
-            }
+    jov::ScopedLock lock(&mLock);
+    if (on == mEarpieceOn) return;
+    const struct timeval now = spk::wallClockNow();
+    if (on) {
+        if (elapsedMs(mEarpieceOffTime, now) > kEarpieceRestartMs) {
+            mEarpieceOnTime = now;
         } else {
-            mEarpieceOffTime = now;
+            JOV_LOGD(spk::kTag, spk::kEarpieceReenabled);
         }
-        mEarpieceOn = on;
+    } else {
+        mEarpieceOffTime = now;
     }
-    pthread_mutex_unlock(&mLock);
+    mEarpieceOn = on;
 }
 
 void JovSpeakerHelper::speakerOn(int volumeIndex, USECASE_T usecase) {
     init();
 
-    pthread_mutex_lock(&mLock);
-    const RAMP_TYPE_T rampType = mRampType;
-    if (rampType == RAMP_NONE) {
-        pthread_mutex_unlock(&mLock);
-        return;
-    }
-    if (rampType == RAMP_UNKNOWN) {
-        pthread_mutex_unlock(&mLock);
-        JOV_LOGE(JSH_TAG, JSH_MSG_UNDETECTED);
-        return;
-    }
-    if (volumeIndex > kMaxVolumeIndex) {
-        JOV_LOGE(JSH_TAG, JSH_MSG_VOLUME_TOO_HIGH, kMaxVolumeIndex);
-        volumeIndex = kMaxVolumeIndex;
-    }
-    // A negative step is taken as step 0, the quietest.
-    if (volumeIndex < 0) volumeIndex = 0;
-    mVolumeIndex = volumeIndex;
-    mUsecase = usecase;
-
-    if (!mSpeakerOn && exceedsThreshold()) {
-        mSpeakerOn = true;
-        mSpeakerOnTime = jov::speaker::wallClockNow().tv_sec;
-        if (rampNeeded(usecase)) {
-            startRamp();
-            if (useProxyForRingtone() || !mRingtoneRamp) setProximitySensor(SENSOR_ENABLED);
+    RAMP_TYPE_T rampType;
+    struct mixer_ctl* modeCtl;
+    struct mixer_ctl* modeCtlRight;
+    {
+        jov::ScopedLock lock(&mLock);
+        rampType = mRampType;
+        if (rampType == RAMP_NONE) return;
+        if (rampType == RAMP_UNKNOWN) {
+            JOV_LOGE(spk::kTag, spk::kUndetected);
+            return;
         }
+        if (volumeIndex > kMaxVolumeIndex) {
+            JOV_LOGE(spk::kTag, spk::kVolumeTooHigh, kMaxVolumeIndex);
+            volumeIndex = kMaxVolumeIndex;
+        }
+        // A negative step is taken as step 0, the quietest.
+        if (volumeIndex < 0) volumeIndex = 0;
+        mVolumeIndex = volumeIndex;
+        // Atomic: getUsecase() reads it without mLock.
+        __atomic_store_n(&mUsecase, usecase, __ATOMIC_RELAXED);
+
+        if (!mSpeakerOn && exceedsThreshold()) {
+            mSpeakerOn = true;
+            mSpeakerOnTime = spk::wallClockNow().tv_sec;
+            if (rampNeeded(usecase)) {
+                startRamp();
+                // A ramp whose thread could not start is no ramp: nothing
+                // would ever disable a sensor enabled for it.
+                if (mRampActive && (useProxyForRingtone() || !mRingtoneRamp)) {
+                    setProximitySensor(SENSOR_ENABLED);
+                }
+            }
+        }
+        // Once detection has succeeded the controls never change.
+        modeCtl = mModeCtl;
+        modeCtlRight = mModeCtlRight;
     }
-    // Once detection has succeeded the controls never change.
-    struct mixer_ctl* modeCtl = mModeCtl;
-    struct mixer_ctl* modeCtlRight = mModeCtlRight;
-    pthread_mutex_unlock(&mLock);
 
     if (rampType == RAMP_HW_GAIN) {
         const int mode[2] = {amplifierMode(usecase), volumeIndex};
@@ -118,13 +127,11 @@ void JovSpeakerHelper::speakerOn(int volumeIndex, USECASE_T usecase) {
 }
 
 void JovSpeakerHelper::speakerOff() {
-    pthread_mutex_lock(&mLock);
-    if (mSpeakerOn) {
-        mSpeakerOffTime = jov::speaker::wallClockNow().tv_sec;
-        mSpeakerOn = false;
-        cancelRamp();
-    }
-    pthread_mutex_unlock(&mLock);
+    jov::ScopedLock lock(&mLock);
+    if (!mSpeakerOn) return;
+    mSpeakerOffTime = spk::wallClockNow().tv_sec;
+    mSpeakerOn = false;
+    cancelRamp();
 }
 
 bool JovSpeakerHelper::rampNeeded(USECASE_T usecase) {
@@ -144,22 +151,22 @@ bool JovSpeakerHelper::rampNeeded(USECASE_T usecase) {
         mRingtoneRamp = true;
         return true;
     }
-    JOV_LOGD(JSH_TAG, JSH_MSG_TRANSIENT, static_cast<unsigned long>(use));
+    JOV_LOGD(spk::kTag, spk::kTransientUse, static_cast<unsigned long>(use));
     return false;
 }
 
 void JovSpeakerHelper::startRamp() {
     if (mRampType != RAMP_HW_GAIN && mRampType != RAMP_SW_GAIN) return;
-    JOV_LOGD(JSH_TAG, JSH_MSG_RAMP_START);
+    JOV_LOGD(spk::kTag, spk::kRampStart);
     // A thread still alive finds at its next step that it is no longer the
     // current one and ends silently.
     mRampActive = false;
     mRampThread = pthread_t();
 
-    jov::speaker::rampThreadStarting(this);
+    spk::rampThreadStarting(this);
     int status = EAGAIN;
     pthread_t thread = pthread_t();
-    if (!jov::speaker::rampThreadStartMustFail()) {
+    if (!spk::rampThreadStartMustFail()) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -172,9 +179,9 @@ void JovSpeakerHelper::startRamp() {
         mRampThread = thread;
         mRampActive = true;
     } else {
-        jov::speaker::rampThreadEnded(this);
+        spk::rampThreadEnded(this);
         mRampActive = false;
-        JOV_LOGE(JSH_TAG, JSH_MSG_THREAD_FAILED);
+        JOV_LOGE(spk::kTag, spk::kThreadFailed);
     }
 }
 
@@ -197,61 +204,58 @@ void* JovSpeakerHelper::safetyThreadEntrance(void* arg) {
     auto* helper = static_cast<JovSpeakerHelper*>(arg);
     helper->safetyRamp();
     // Last touch of the helper's bookkeeping; the helper itself is not used.
-    jov::speaker::rampThreadEnded(helper);
+    spk::rampThreadEnded(helper);
     return nullptr;
 }
 
 void JovSpeakerHelper::safetyRamp() {
-    prctl(PR_SET_NAME, JSH_RAMP_THREAD_NAME, 0, 0, 0);
+    prctl(PR_SET_NAME, spk::kRampThreadName, 0, 0, 0);
     int step = 0;
     for (;;) {
-        pthread_mutex_lock(&mLock);
-        if (!pthread_equal(mRampThread, pthread_self())) {
-            pthread_mutex_unlock(&mLock);
-            return;
+        RampStepResult result = RampStepResult::kSleep;
+        {
+            jov::ScopedLock lock(&mLock);
+            if (!pthread_equal(mRampThread, pthread_self())) {
+                result = RampStepResult::kEnd;  // superseded: ends silently
+            } else if (!mRampActive) {
+                result = RampStepResult::kCancelled;
+            } else {
+                const int v = getRampVolume(step);
+                mSafetyTrim = v;
+                applyTrimUnsafe();
+                if (v <= 0) {
+                    JOV_LOGD(spk::kTag, spk::kRampComplete, step);
+                    mRampActive = false;
+                    setProximitySensor(SENSOR_DISABLED);
+                    result = RampStepResult::kEnd;
+                } else if (mSensorState != SENSOR_ENABLED || step < kHoldStep) {
+                    ++step;
+                }
+            }
         }
-        if (!mRampActive) {
-            pthread_mutex_unlock(&mLock);
-            JOV_LOGD(JSH_TAG, JSH_MSG_RAMP_CANCELLED);
-            return;
-        }
-        const int v = getRampVolume(step);
-        mSafetyTrim = v;
-        applyTrimUnsafe();
-        if (v <= 0) {
-            JOV_LOGD(JSH_TAG, JSH_MSG_RAMP_COMPLETE, step);
-            mRampActive = false;
-            setProximitySensor(SENSOR_DISABLED);
-            pthread_mutex_unlock(&mLock);
-            return;
-        }
-        if (mSensorState != SENSOR_ENABLED || step < kHoldStep) ++step;
-        pthread_mutex_unlock(&mLock);
+        if (result == RampStepResult::kCancelled) JOV_LOGD(spk::kTag, spk::kRampCancelled);
+        if (result != RampStepResult::kSleep) return;
         usleep(static_cast<useconds_t>(jov::pacedMs(kRampStepMs)) * 1000);
     }
 }
 
 void JovSpeakerHelper::onProximityCallback(int flags) {
-    pthread_mutex_lock(&mLock);
+    jov::ScopedLock lock(&mLock);
     // A report under way from a listener already disabled belongs to an
     // earlier period of sensor use.
-    const void* from = jov::speaker::reportingListener();
-    if (from != nullptr && from != mSensorListener) {
-        pthread_mutex_unlock(&mLock);
-        return;
-    }
+    const void* from = spk::reportingListener();
+    if (from != nullptr && from != mSensorListener) return;
     if ((flags & PROXIMITY_ALL_CLEAR) != 0) {
-        JOV_LOGD(JSH_TAG, JSH_MSG_ALL_CLEAR);
+        JOV_LOGD(spk::kTag, spk::kAllClearReceived);
         // A running ramp goes on past the hold step.
         setProximitySensor(SENSOR_DISABLED);
     } else if (mRingtoneRamp && (flags & PROXIMITY_FIRST_STATE) != 0) {
         if ((flags & PROXIMITY_FAR) != 0) {
-            JOV_LOGD(JSH_TAG, JSH_MSG_FAR_CANCEL);
+            JOV_LOGD(spk::kTag, spk::kFarCancel);
             cancelRamp();
         } else {
-            JOV_LOGD(JSH_TAG, JSH_MSG_NEAR_BASIC);
+            JOV_LOGD(spk::kTag, spk::kNearBasicRamp);
             setProximitySensor(SENSOR_DISABLED);
         }
     }
-    pthread_mutex_unlock(&mLock);
 }

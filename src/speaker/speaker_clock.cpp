@@ -1,20 +1,20 @@
 #include "speaker/speaker_clock.h"
 
-#include <mutex>
+#include "common/scoped_lock.h"
 
 namespace jov {
 namespace speaker {
 namespace {
 
-std::mutex gClockLock;
-bool gFixed = false;
-struct timeval gFixedNow = {0, 0};
+jov_mutex_t gClockLock = PTHREAD_MUTEX_INITIALIZER;
+bool gFixed JOV_GUARDED_BY(gClockLock) = false;
+struct timeval gFixedNow JOV_GUARDED_BY(gClockLock) = {0, 0};
 
 }  // namespace
 
 struct timeval wallClockNow() {
     {
-        std::lock_guard<std::mutex> lock(gClockLock);
+        ScopedLock lock(&gClockLock);
         if (gFixed) return gFixedNow;
     }
     struct timeval now;
@@ -23,7 +23,7 @@ struct timeval wallClockNow() {
 }
 
 void setWallClockForTest(const struct timeval* now) {
-    std::lock_guard<std::mutex> lock(gClockLock);
+    ScopedLock lock(&gClockLock);
     gFixed = now != nullptr;
     if (now != nullptr) gFixedNow = *now;
 }

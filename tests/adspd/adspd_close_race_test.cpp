@@ -13,7 +13,7 @@
 
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "common/builtin_paths.h"
 #include "jov_adspd.h"
 #include "support/temp_dir.h"
@@ -35,7 +35,7 @@ void onKeyValue(int, int, int) {}
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
     using Fn = int (*)(pthread_mutex_t*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    if (tDelaySocketLock && m == jov::gAdspdSocketLock.native_handle()) {
+    if (tDelaySocketLock && m == &jov::gAdspdSocketLock) {
         tDelaySocketLock = false;
         usleep(300 * 1000);
     }

@@ -2,6 +2,7 @@
 // life.
 #include <android/log.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -120,6 +121,14 @@ TEST_F(AdspdConnectTest, DisconnectWaitsForACallbackThatIsRunning) {
     EXPECT_FALSE(jov::gRecvStarted.load());
 }
 
+TEST_F(AdspdConnectTest, TheSocketIsClosedOnExec) {
+    // A helper program the audio process starts must not inherit it.
+    connectClient();
+    const int flags = fcntl(jov::gAdspdSocket.load(), F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_NE(0, flags & FD_CLOEXEC);
+}
+
 TEST_F(AdspdConnectTest, DisconnectWhileDisconnectedDoesNothing) {
     adspd_disconnect();
     adspd_disconnect();
@@ -132,7 +141,7 @@ TEST_F(AdspdConnectTest, DisconnectWhileDisconnectedDoesNothing) {
 
 TEST_F(AdspdConnectTest, WhenTheDaemonHangsUpDisconnectCallbackRunsOnceOnTheReceiveThread) {
     connectClient();
-    const pthread_t receiveThread = jov::gRecvThread;
+    const pthread_t receiveThread = jov::receiveThreadHandle();
     mFake->hangUp();
     ASSERT_TRUE(CallbackLog::waitForCalls(1));
     ASSERT_TRUE(waitUntilDisconnected());

@@ -186,7 +186,7 @@ TEST_F(AdspdDispatchTest, CallsRunOnTheReceiveThreadInArrivalOrder) {
                                                "dock_state_cb(-5)",    "key_value_cb(0,3,30)"};
     EXPECT_EQ(expected, CallbackLog::texts());
     for (const CallbackCall& call : CallbackLog::calls()) {
-        EXPECT_TRUE(pthread_equal(call.thread, jov::gRecvThread)) << call.text;
+        EXPECT_TRUE(pthread_equal(call.thread, jov::receiveThreadHandle())) << call.text;
         EXPECT_FALSE(pthread_equal(call.thread, pthread_self())) << call.text;
     }
 }

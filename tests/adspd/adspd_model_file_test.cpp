@@ -1,8 +1,10 @@
 // Model files: sent whole, straight from a read-only mapping, as one message.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "adspd/adspd_internal.h"
+#include "adspd/adspd_mapped_file.h"
 #include "adspd/adspd_test_support.h"
 
 namespace jovtest {
@@ -79,6 +81,16 @@ TEST_F(AdspdModelFileTest, TheMemberIsTestedBeforeTheFile) {
     EXPECT_EQ(-22, adspd_load_acoustic_model(path.c_str()));
     EXPECT_EQ(-22, adspd_load_language_model(mDir.file("missing.bin").c_str()));
     expectOnlyMarkerSent();
+}
+
+TEST_F(AdspdModelFileTest, TheMappedModelFileIsClosedOnExec) {
+    // A helper program the audio process starts must not inherit it.
+    jov::MappedFile file;
+    ASSERT_EQ(0, file.open(model("acoustic.bin", 100).c_str()));
+    ASSERT_EQ(100u, file.size());
+    const int flags = fcntl(file.fd(), F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_NE(0, flags & FD_CLOEXEC);
 }
 
 TEST_F(AdspdModelFileTest, AModelLoadFailsWithMinus5WhenTheDaemonStopsReading) {

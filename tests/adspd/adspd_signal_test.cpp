@@ -1,5 +1,5 @@
 // Signals and the receive thread: the process-wide SIGINT handler, stop
-// requests, and the deaf state a failed wait leaves behind.
+// requests, and other signals, which the receive thread waits through.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -66,7 +66,21 @@ TEST_F(AdspdSignalTest, ASigintAnywhereInTheProcessEndsTheReceiveThreadAfterTheN
     EXPECT_EQ(std::vector<std::string>{"mic_test_cb(0)"}, CallbackLog::texts());
 }
 
-TEST_F(AdspdSignalTest, AnotherSignalInterruptingTheWaitLeavesTheClientDeaf) {
+TEST_F(AdspdSignalTest, ASigintWhileNoReceiveThreadRunsDoesNotStopTheNextOne) {
+    connectClient();  // installs the process-wide handler
+    adspd_disconnect();
+    IdleThread other;
+    ASSERT_EQ(0, pthread_kill(other.handle(), SIGINT));
+    ASSERT_TRUE(eventually([] { return jov::gRecvStop.load(); }));
+
+    connectClient();
+    ASSERT_TRUE(mFake->send(encodeResponse(4, 0)));
+    EXPECT_TRUE(CallbackLog::waitForCalls(1)) << "the new receive thread ended at once";
+    EXPECT_TRUE(jov::gRecvStarted.load());
+    EXPECT_EQ(std::vector<std::string>{"mic_test_cb(0)"}, CallbackLog::texts());
+}
+
+TEST_F(AdspdSignalTest, AnotherSignalInterruptingTheWaitIsWaitedThrough) {
     struct sigaction action;
     memset(&action, 0, sizeof(action));
     action.sa_handler = [](int) {};
@@ -76,18 +90,21 @@ TEST_F(AdspdSignalTest, AnotherSignalInterruptingTheWaitLeavesTheClientDeaf) {
 
     connectClient();
     // A signal that lands just before the thread has started to wait is
-    // handled without interrupting anything: send until one interrupts it.
-    ASSERT_TRUE(eventually([] {
-        pthread_kill(jov::gRecvThread, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return !jov::gRecvStarted.load();
-    }));
-    EXPECT_GE(jov::gAdspdSocket.load(), 0);
-    EXPECT_EQ(0, adspd_dsp_version());
+    // handled without interrupting anything: many, spread over 100 ms, make
+    // sure that some interrupt the wait itself.
+    const pthread_t receiveThread = jov::receiveThreadHandle();
+    for (int i = 0; i < 50; ++i) {
+        pthread_kill(receiveThread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(jov::gRecvStarted.load());
+    // Not deaf: answers still arrive, and so does the hang-up.
+    ASSERT_TRUE(mFake->send(encodeResponse(4, 0)));
+    EXPECT_TRUE(CallbackLog::waitForCalls(1));
     mFake->hangUp();
-    adspd_disconnect();  // the join returns at once
-    EXPECT_EQ(-1, jov::gAdspdSocket.load());
-    EXPECT_TRUE(CallbackLog::texts().empty());
+    EXPECT_TRUE(waitUntilDisconnected());
+    EXPECT_EQ((std::vector<std::string>{"mic_test_cb(0)", "disconnect_cb()"}),
+              CallbackLog::texts());
     sigaction(SIGUSR1, &before, nullptr);
 }
 

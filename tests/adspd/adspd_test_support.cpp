@@ -164,15 +164,6 @@ std::string hex(const std::string& data) {
     return text;
 }
 
-bool eventually(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void AdspdTest::SetUp() {
     clearLog();
     CallbackLog::clear();

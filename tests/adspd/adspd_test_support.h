@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "jov_adspd.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace jovtest {
@@ -53,9 +54,6 @@ constexpr char kMarkerCall[] = "key_value_cb(0,77777,88888)";
 std::string bytes(std::initializer_list<int> values);
 // "00 0C 00 02" for readable failure messages.
 std::string hex(const std::string& data);
-
-// Polls `done` until it holds or the time runs out.
-bool eventually(const std::function<bool()>& done, int timeoutMs = jovfake::kDefaultWaitMs);
 
 // A fake daemon on a socket in a fresh temporary directory, with the client
 // pointed at it. TearDown disconnects and empties the deferred-request slot,

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "echo/echo_fixture.h"
 #include "echo/echo_state.h"
 #include "jov_echo_control.h"
@@ -65,6 +65,37 @@ TEST_F(EchoDaemon, FailedSendCountsAnError) {
     EXPECT_TRUE(loggedContaining(
         kTag, "pausing DSP recognition (error count " + std::to_string(errors) + ")"));
     EXPECT_TRUE(loggedContaining(kTag, "Error -5 pausing DSP recognition"));
+}
+
+// The client calls no disconnect_cb when its owner disconnects: the echo
+// control learns it from the first request refused for want of a connection.
+TEST_F(EchoDaemon, AfterACallersDisconnectTheNextCallReconnects) {
+    struct Request {
+        const char* name;
+        int (*call)();
+        std::string wire;  // what the request sends
+    };
+    const Request requests[] = {
+        {"send_ec_dsp(1)", [] { return send_ec_dsp(1); }, keyValueRequest(1)},
+        {"pause_dsp", pause_dsp, std::string("\x00\x03\x00\x04\x00\x02\x00\x00", 8)},
+        {"resume_dsp", resume_dsp, std::string("\x00\x03\x00\x04\x00\x03\x00\x00", 8)},
+    };
+    startDaemon();
+    int connections = 0;
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(check_adspd_ok(), 1);
+        ASSERT_TRUE(mDaemon->waitForConnections(++connections));
+        adspd_disconnect();  // the caller ends the connection
+        EXPECT_EQ(r.call(), 0);
+        EXPECT_EQ(r.call(), 1) << "the echo control still believed it was connected";
+        ASSERT_TRUE(mDaemon->waitForConnections(++connections));
+        const auto sent = daemonMessages(static_cast<size_t>(connections / 2));
+        EXPECT_EQ(sent.back().connection, connections);
+        EXPECT_EQ(jovfake::encodeMessage(sent.back().command, sent.back().payload), r.wire);
+        adspd_disconnect();
+        jov::echo::resetForTest();
+    }
 }
 
 TEST_F(EchoDaemon, DroppedConnectionTearsDownAndTheNextCallReconnects) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 #include "support/temp_dir.h"
 #include "tinyalsa_test.h"
 

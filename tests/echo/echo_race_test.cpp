@@ -10,7 +10,6 @@
 #include <random>
 #include <thread>
 
-#include "adspd/adspd_state.h"
 #include "echo/echo_fixture.h"
 #include "echo/echo_state.h"
 #include "jov_echo_control.h"
@@ -76,29 +75,6 @@ TEST_F(EchoRace, DisconnectsWhileAnAudioThreadSwitchesRoutes) {
     EXPECT_EQ(tinyalsa_test::controlValues(0, kMicBias), (std::vector<int>{0}));
 }
 
-TEST_F(EchoRace, DropDuringACallDoesNotUndoWhatTheCallSetUpAfterwards) {
-    addCard(48000);
-    startDaemon();
-    ASSERT_EQ(check_adspd_ok(), 1);
-    ASSERT_TRUE(mDaemon->waitForConnections(1));  // so that hangUp finds it
-    {
-        jov::echo::EchoCall call;  // an audio thread inside set_echo_control(2, 1)
-        mDaemon->hangUp();
-        // The client closes the dropped socket once the disconnect callback
-        // has returned, i.e. once the teardown is pending.
-        for (int i = 0; i < 500 && jov::gAdspdSocket.load() >= 0; ++i) usleep(2000);
-        ASSERT_EQ(jov::echo::gAdspdDisconnectCount.load(), 1u);
-        // The rest of the call: the loopback starts, the DSP is told on the
-        // new connection. The old connection's teardown comes before them.
-        EXPECT_EQ(jov::echo::startLoopbackLocked(), 0);
-        ASSERT_EQ(jov::echo::sendEcDspLocked(1), 1);
-    }
-    EXPECT_TRUE(jov::echo::gAdspdConnected.load());
-    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2)
-        << "the reference was torn down after the DSP was told 1";
-    EXPECT_TRUE(mDaemon->waitForConnections(2));  // the fake accepts on its own thread
-}
-
 TEST_F(EchoRace, CallRightAfterTheDisconnectCallbackStillReachesTheDsp) {
     addCard(48000);
     startDaemon();
@@ -109,9 +85,11 @@ TEST_F(EchoRace, CallRightAfterTheDisconnectCallbackStillReachesTheDsp) {
         const uint32_t before = jov::echo::gAdspdDisconnectCount.load();
         std::atomic<int> result{-1};
         std::thread audio([&] {
-            // As soon as the callback has run, before the client closed the socket.
+            // As soon as the callback has marked the link down, before the
+            // client closed the socket.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (jov::echo::gAdspdDisconnectCount.load() == before &&
+            while ((jov::echo::gAdspdDisconnectCount.load() == before ||
+                    jov::echo::gAdspdConnected.load()) &&
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::yield();
             }

@@ -28,22 +28,33 @@ TEST_F(EchoRoute, SpeakerLoopbackAtAnotherI2sRate) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(jovfake::encodeMessage(sent[0].command, sent[0].payload), keyValueRequest(1));
     EXPECT_EQ(daemonBytes(), std::string("\x00\x0F\x00\x08\x00\x00\x00\x02\x00\x00\x00\x01", 12));
+    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2);
+}
 
-    // Both streams with the loopback configuration.
+TEST_F(EchoRoute, BothLoopbackStreamsOpenWithTheLoopbackConfiguration) {
+    addCard(48000);
+    startDaemon();
+    set_echo_control(2, 1);
+    std::vector<unsigned> directions;
     for (const tinyalsa_test::Event& e : tinyalsa_test::events()) {
         if (e.kind != tinyalsa_test::EventKind::kPcmOpen) continue;
+        SCOPED_TRACE(e.flags);
+        directions.push_back(e.flags);
         EXPECT_EQ(e.card, 0u);
         EXPECT_EQ(e.device, 63u);
+        // Every field of the Android tree's layout, in its order.
         EXPECT_EQ(e.config.channels, 2u);
+        EXPECT_EQ(e.config.rate, 48000u);
         EXPECT_EQ(e.config.period_size, 256u);
         EXPECT_EQ(e.config.period_count, 4u);
         EXPECT_EQ(e.config.format, PCM_FORMAT_S16_LE);
         EXPECT_EQ(e.config.start_threshold, 0u);
         EXPECT_EQ(e.config.stop_threshold, 0x7FFFFFFFu);
         EXPECT_EQ(e.config.silence_threshold, 0u);
+        EXPECT_EQ(e.config.silence_size, 0u);
         EXPECT_EQ(e.config.avail_min, 0);
     }
-    EXPECT_EQ(tinyalsa_test::openPcmCount(), 2);
+    EXPECT_EQ(directions, (std::vector<unsigned>{PCM_OUT, PCM_IN}));
 }
 
 TEST_F(EchoRoute, SpeakerLoopbackAtSixteenKilohertzLeavesTheRateControl) {

@@ -3,10 +3,13 @@
 // message, nothing touches a missing buffer, and the FIFO stays usable.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "fifo/fifo_reference.h"
 #include "fifo/fifo_test_support.h"
+#include "fifo/refusal_log.h"
 #include "fifo/sample_alloc.h"
 #include "jov_audio_fifo.h"
 #include "support/log_capture.h"
@@ -25,6 +28,14 @@ Samples ramp(size_t n) {
     Samples s(n);
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<short>(i * 97 % 20001 - 10000);
     return s;
+}
+
+int refusalsLogged() {
+    int n = 0;
+    for (const std::string& text : jovtest::loggedTexts(kTag)) {
+        n += text.find("Unsupported sample rate conversion") != std::string::npos;
+    }
+    return n;
 }
 
 class AudioFifoAllocFailure : public ::testing::TestWithParam<unsigned int> {
@@ -112,11 +123,7 @@ TEST_P(AudioFifoUnsupportedRates, ConvertingPushesAreDroppedSafely) {
     fifo.push(buf.data(), 4096);
     fifo.push(buf.data(), 4096);
     EXPECT_EQ(fifo.size(), 0u);
-    int refusals = 0;
-    for (const std::string& text : jovtest::loggedTexts(kTag)) {
-        refusals += text.find("Unsupported sample rate conversion") != std::string::npos;
-    }
-    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(refusalsLogged(), 1);
 
     // A supported format works again.
     fifo.setInputFormat(c.outRate, 1);
@@ -132,6 +139,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsupported{"DownPastTheLeastFilterStep", 93327, 8000},
                       Unsupported{"BeyondSigned32Bits", 3000000000u, 2900000000u}),
     [](const ::testing::TestParamInfo<Unsupported>& c) { return c.param.name; });
+
+// A FIFO logs the refusal of a pair once, and again after its formats changed.
+TEST(AudioFifoRefusalLog, OncePerFormat) {
+    jovtest::clearLog();
+    AudioFifo fifo;
+    fifo.setInputFormat(96000, 1);
+    Samples buf = ramp(512);
+    fifo.push(buf.data(), 512);
+    fifo.push(buf.data(), 512);
+    EXPECT_EQ(refusalsLogged(), 1);
+
+    fifo.setInputFormat(16000, 1);
+    fifo.setInputFormat(96000, 1);
+    fifo.push(buf.data(), 512);
+    fifo.push(buf.data(), 512);
+    EXPECT_EQ(refusalsLogged(), 2);
+}
+
+// The record of a logged refusal lives outside the object and goes with it:
+// the table doesn't grow with every FIFO that ever refused a push.
+TEST(AudioFifoRefusalLog, DestroyedFifoLeavesNoRecord) {
+    jovtest::clearLog();
+    alignas(AudioFifo) unsigned char storage[sizeof(AudioFifo)];
+    AudioFifo* fifo = new (storage) AudioFifo();
+    fifo->setInputFormat(96000, 1);
+    Samples buf = ramp(512);
+    fifo->push(buf.data(), 512);
+    EXPECT_EQ(refusalsLogged(), 1);
+    fifo->~AudioFifo();
+    EXPECT_TRUE(jov::fifo::firstRefusal(storage));
+    jov::fifo::forgetRefusal(storage);
+}
 
 class AudioFifoSupportedRates : public ::testing::TestWithParam<Unsupported> {};
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using fifotest::convertWhole;
 using fifotest::expectedOutput;
 using fifotest::Samples;
 
@@ -178,6 +179,52 @@ INSTANTIATE_TEST_SUITE_P(AroundTheFrameLength, AudioFifoFixedBlocks,
                              return formatName(c.param.format) + "_push" +
                                     std::to_string(c.param.pushSize);
                          });
+
+// The exported downsample step hands its result back in the caller's buffer,
+// never more samples than it was given, and never converts over input the
+// engine has yet to read. Where the room suffices (`exact`) its successive
+// results are the whole signal converted.
+struct DownsampleStep {
+    const char* name;
+    unsigned int inRate, outRate, block;
+    bool exact;
+};
+
+class AudioFifoDownsampleStep : public ::testing::TestWithParam<DownsampleStep> {};
+
+TEST_P(AudioFifoDownsampleStep, ResultInTheCallersBufferWithinItsLength) {
+    const DownsampleStep& c = GetParam();
+    const Samples in = makeSignal(c.inRate, 1, 0.1, c.block);
+    AudioFifo fifo;
+    fifo.setInputFormat(c.inRate, 1);
+    fifo.setOutputFormat(c.outRate, 1);
+    const short kCanary = 0x5a5a;
+    Samples out;
+    Samples buf;
+    for (size_t at = 0; at + c.block <= in.size(); at += c.block) {
+        buf.assign(in.begin() + at, in.begin() + at + c.block);
+        buf.insert(buf.end(), 256, kCanary);
+        unsigned int count = c.block;
+        AudioFifoTestPeer::downsample(fifo, buf.data(), count);
+        ASSERT_LE(count, c.block);
+        ASSERT_EQ(std::count(buf.begin() + c.block, buf.end(), kCanary), 256) << "at " << at;
+        out.insert(out.end(), buf.begin(), buf.begin() + count);
+    }
+    EXPECT_GT(out.size(), 0u);
+    if (c.exact) {
+        const size_t whole = in.size() / c.block * c.block;
+        expectSameSamples(
+            out, convertWhole(Samples(in.begin(), in.begin() + whole), c.inRate, c.outRate, false));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioFifoDownsampleStep,
+    ::testing::Values(DownsampleStep{"HalfIn160Blocks", 16000, 8000, 160, true},
+                      DownsampleStep{"ThirdIn480Blocks", 48000, 16000, 480, true},
+                      DownsampleStep{"NearOneInSingleSamples", 48000, 44100, 1, false},
+                      DownsampleStep{"NearOneIn127Blocks", 48000, 44100, 127, false}),
+    [](const ::testing::TestParamInfo<DownsampleStep>& c) { return c.param.name; });
 
 // Scratch room is reused until a push needs more, then grows to fit it.
 TEST(AudioFifoScratch, GrowsOnlyWhenAPushNeedsMoreRoom) {

@@ -1,7 +1,7 @@
 // Queueing, channel folding and widening, format changes and the pointer
 // overloads, at equal rates (no rate conversion).
 #include <gtest/gtest.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <vector>
 
@@ -58,6 +58,29 @@ TEST(AudioFifoQueue, EmptyPushesLeaveNoGapInTheStream) {
     EXPECT_EQ(fifo.size(), 0u);
 }
 
+// Pushes and reads of sizes around the copy's block of 8 samples, each read
+// size against each push size: the stream comes out as it went in.
+TEST(AudioFifoQueue, BlockSizesAroundTheCopyUnrollComeOutInOrder) {
+    const unsigned int sizes[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128, 129, 513};
+    for (unsigned int pushSize : sizes) {
+        for (unsigned int readSize : sizes) {
+            AudioFifo fifo;
+            Samples in(3 * pushSize);
+            for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<short>(i * 37 - 1000);
+            for (size_t at = 0; at < in.size(); at += pushSize) {
+                Samples block(in.begin() + at, in.begin() + at + pushSize);
+                fifo.push(block.data(), pushSize);
+            }
+            Samples out;
+            Samples buf(readSize);
+            while (unsigned int got = fifo.read(buf.data(), readSize)) {
+                out.insert(out.end(), buf.begin(), buf.begin() + got);
+            }
+            ASSERT_EQ(out, in) << "pushes of " << pushSize << ", reads of " << readSize;
+        }
+    }
+}
+
 TEST(AudioFifoQueue, NullPointersChangeNothing) {
     AudioFifo fifo;
     Samples a = {9, 8};
@@ -66,7 +89,7 @@ TEST(AudioFifoQueue, NullPointersChangeNothing) {
     fifo.push(static_cast<char*>(nullptr), 4);
     fifo.push(static_cast<void*>(nullptr), 4);
     fifo.blockingPush(static_cast<short*>(nullptr), 4);
-    fifo.pushInternal(nullptr, 4);
+    AudioFifoTestPeer::pushInternal(fifo, nullptr, 4);
     EXPECT_EQ(fifo.size(), 2u);
     EXPECT_EQ(fifo.read(static_cast<short*>(nullptr), 2), 0u);
     EXPECT_EQ(drain(fifo), (Samples{9, 8}));
@@ -202,27 +225,36 @@ TEST(AudioFifoQueue, FormatChangeSetsTheConverterUpEvenAtEqualRates) {
 
 TEST(AudioFifoQueue, ScratchSizeFollowsTheRateRatio) {
     AudioFifo fifo;
-    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 320u);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 160), 320u);
     fifo.setOutputFormat(48000, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(160), 160u * 7);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 160), 160u * 7);
     fifo.setInputFormat(44100, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(441), 441u * 2);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 441), 441u * 2);
     fifo.setInputFormat(0, 1);
-    EXPECT_EQ(fifo.getInputScratchSampleSize(10), 0u);
+    EXPECT_EQ(AudioFifoTestPeer::inputScratchSampleSize(fifo, 10), 0u);
 }
 
-TEST(AudioFifoQueue, WaitDeadlineIsOneSecondAhead) {
+double seconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
+
+double now(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return seconds(t);
+}
+
+// The deadline is one second ahead on the monotonic clock, the clock the
+// condition variables wait on. On a running machine the wall clock is decades
+// ahead of the monotonic one, so a deadline taken from it can't pass.
+TEST(AudioFifoQueue, WaitDeadlineIsOneSecondAheadOnTheMonotonicClock) {
     AudioFifo fifo;
-    timeval before;
-    gettimeofday(&before, nullptr);
-    const timespec* deadline = fifo.getWaitAbortTime();
-    timeval after;
-    gettimeofday(&after, nullptr);
-    const double d = deadline->tv_sec + deadline->tv_nsec / 1e9;
-    EXPECT_GE(d, before.tv_sec + before.tv_usec / 1e6 + 1.0 - 1e-6);
-    EXPECT_LE(d, after.tv_sec + after.tv_usec / 1e6 + 1.0 + 1e-6);
-    EXPECT_LT(deadline->tv_nsec, 1000000000L);
-    EXPECT_EQ(deadline->tv_nsec % 1000, 0);
+    const double before = now(CLOCK_MONOTONIC);
+    const timespec deadline = AudioFifoTestPeer::newWaitDeadline(fifo);
+    const double after = now(CLOCK_MONOTONIC);
+    EXPECT_GE(seconds(deadline), before + 1.0 - 1e-6);
+    EXPECT_LE(seconds(deadline), after + 1.0 + 1e-6);
+    EXPECT_LT(deadline.tv_nsec, 1000000000L);
+    EXPECT_EQ(deadline.tv_nsec % 1000, 0);
+    EXPECT_TRUE(fifotest::sameTime(deadline, AudioFifoTestPeer::waitDeadline(fifo)));
 }
 
 }  // namespace

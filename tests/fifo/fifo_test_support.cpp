@@ -1,44 +1,89 @@
 #include "fifo/fifo_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
+#include "common/scoped_lock.h"
+
 namespace {
 
-class LockedFifo {
-public:
-    explicit LockedFifo(pthread_mutex_t* lock) : mLock(lock) { pthread_mutex_lock(mLock); }
-    ~LockedFifo() { pthread_mutex_unlock(mLock); }
-
-private:
-    pthread_mutex_t* mLock;
-};
+template <typename T>
+AudioFifoTestPeer::Field fieldOf(const AudioFifo& fifo, const char* name, const T& field) {
+    const char* base = reinterpret_cast<const char*>(&fifo);
+    const char* at = reinterpret_cast<const char*>(&field);
+    return AudioFifoTestPeer::Field{name, static_cast<size_t>(at - base), sizeof(T)};
+}
 
 }  // namespace
 
+// Only addresses and sizes are taken: no guarded value is read.
+std::vector<AudioFifoTestPeer::Field> AudioFifoTestPeer::fields(const AudioFifo& fifo)
+    JOV_NO_THREAD_SAFETY_ANALYSIS {
+    return {fieldOf(fifo, "inputRate", fifo.inputRate),
+            fieldOf(fifo, "inputChannels", fifo.inputChannels),
+            fieldOf(fifo, "outputRate", fifo.outputRate),
+            fieldOf(fifo, "outputChannels", fifo.outputChannels),
+            fieldOf(fifo, "scratchCapacity", fifo.scratchCapacity),
+            fieldOf(fifo, "highWaterMark", fifo.highWaterMark),
+            fieldOf(fifo, "srcBuffer", fifo.srcBuffer),
+            fieldOf(fifo, "scratchBuffer", fifo.scratchBuffer),
+            fieldOf(fifo, "srcState", fifo.srcState),
+            fieldOf(fifo, "srcConfig", fifo.srcConfig),
+            fieldOf(fifo, "srcIo", fifo.srcIo),
+            fieldOf(fifo, "waitAbortTime", fifo.waitAbortTime),
+            fieldOf(fifo, "lock", fifo.lock),
+            fieldOf(fifo, "spaceCond", fifo.spaceCond),
+            fieldOf(fifo, "dataCond", fifo.dataCond),
+            fieldOf(fifo, "chunks", fifo.chunks)};
+}
+
 unsigned int AudioFifoTestPeer::highWaterMark(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.highWaterMark;
 }
 
 unsigned int AudioFifoTestPeer::scratchCapacity(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.scratchCapacity;
 }
 
 bool AudioFifoTestPeer::hasSrcBuffer(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.srcBuffer != nullptr;
 }
 
 bool AudioFifoTestPeer::hasScratchBuffer(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.scratchBuffer != nullptr;
 }
 
 timespec AudioFifoTestPeer::waitDeadline(AudioFifo& fifo) {
-    LockedFifo held(&fifo.lock);
+    jov::ScopedLock held(&fifo.lock);
     return fifo.waitAbortTime;
+}
+
+timespec AudioFifoTestPeer::newWaitDeadline(AudioFifo& fifo) {
+    jov::ScopedLock held(&fifo.lock);
+    const timespec* deadline = fifo.getWaitAbortTime();
+    EXPECT_EQ(deadline, &fifo.waitAbortTime);
+    return *deadline;
+}
+
+unsigned int AudioFifoTestPeer::inputScratchSampleSize(AudioFifo& fifo, unsigned int count) {
+    jov::ScopedLock held(&fifo.lock);
+    return fifo.getInputScratchSampleSize(count);
+}
+
+void AudioFifoTestPeer::pushInternal(AudioFifo& fifo, short* samples, unsigned int count) {
+    jov::ScopedLock held(&fifo.lock);
+    fifo.pushInternal(samples, count);
+}
+
+void AudioFifoTestPeer::downsample(AudioFifo& fifo, short* samples, unsigned int& count) {
+    jov::ScopedLock held(&fifo.lock);
+    fifo.downsample(samples, count);
 }
 
 namespace fifotest {

@@ -3,6 +3,7 @@
 #ifndef JOV_TESTS_FIFO_FIFO_TEST_SUPPORT_H
 #define JOV_TESTS_FIFO_FIFO_TEST_SUPPORT_H
 
+#include <stddef.h>
 #include <time.h>
 
 #include <vector>
@@ -11,6 +12,14 @@
 
 class AudioFifoTestPeer {
 public:
+    struct Field {
+        const char* name;
+        size_t offset;  // bytes from the start of the object
+        size_t size;
+    };
+    // Every field of the object, in declaration order.
+    static std::vector<Field> fields(const AudioFifo& fifo);
+
     static unsigned int highWaterMark(AudioFifo& fifo);
     static unsigned int scratchCapacity(AudioFifo& fifo);
     static bool hasSrcBuffer(AudioFifo& fifo);
@@ -18,6 +27,12 @@ public:
     // The deadline of the wait in progress (or of the last one); zero before
     // the first wait.
     static timespec waitDeadline(AudioFifo& fifo);
+    // The exported steps, called under the lock as the FIFO calls them.
+    // newWaitDeadline checks that getWaitAbortTime returns the stored deadline.
+    static timespec newWaitDeadline(AudioFifo& fifo);
+    static unsigned int inputScratchSampleSize(AudioFifo& fifo, unsigned int count);
+    static void pushInternal(AudioFifo& fifo, short* samples, unsigned int count);
+    static void downsample(AudioFifo& fifo, short* samples, unsigned int& count);
 };
 
 namespace fifotest {

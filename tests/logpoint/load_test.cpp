@@ -19,12 +19,11 @@ constexpr unsigned kBlocksPerThread = 25000;
 // A tagged block starts with its thread (1 byte), its sequence number (4) and
 // its length (2); every 50th block is empty and carries nothing.
 constexpr size_t kTagSize = 7;
-// Callers outrun the writer by far. Removing the front of the queue moves the
-// rest of it, so a backlog of the whole run would make the drain quadratic
-// (tens of seconds under the sanitizers): the callers let the writer catch up
-// now and then, which keeps the backlog in the thousands.
-constexpr unsigned kCatchUpEvery = 500;
-constexpr size_t kBacklogLimit = 4000;
+// Callers outrun the writer by far, and the queue drops blocks past 768000
+// bytes: the callers let the writer catch up now and then, which keeps the
+// backlog well below that (at most 4 x 100 blocks of 257 bytes above the limit).
+constexpr unsigned kCatchUpEvery = 100;
+constexpr size_t kBacklogLimit = 256 * 1024;
 
 size_t blockLength(unsigned thread, unsigned seq) {
     if (seq % 50 == 49) return 0;
@@ -71,7 +70,7 @@ TEST_F(LoadTest, ConcurrentCallersLoseNoByteAndKeepTheirOwnOrder) {
                 logpoint_log_data(logger, block.data(), static_cast<unsigned>(block.size()));
                 if (s % kCatchUpEvery == kCatchUpEvery - 1) {
                     waitFor(
-                        [&] { return LogPointInspector::queuedBlocks(*logger) < kBacklogLimit; });
+                        [&] { return LogPointInspector::queuedBytes(*logger) < kBacklogLimit; });
                 }
             }
         });

@@ -234,6 +234,7 @@ TEST_F(NamingTest, NamingAndHeaderValuesAreRefusedWhileTheWriterRuns) {
         logger.setFileWithTimestamp("rx_", ".wav");
         logger.setWaveHeaderInfo(16000, 2);
         logpoint_set_filename(&logger, "/elsewhere.raw");
+        logger.setDefaultPath();
 
         EXPECT_EQ(std::string(getFilename(&logger)), path);
         EXPECT_EQ(LogPointInspector::sampleRate(logger), 8000u);
@@ -243,6 +244,7 @@ TEST_F(NamingTest, NamingAndHeaderValuesAreRefusedWhileTheWriterRuns) {
                                          "setFileWithTimestamp() failed: logger already running",
                                          "setWaveHeaderInfo() failed: logger already running",
                                          "setFile() failed: logger already running",
+                                         "setDefaultPath() failed: logger already running",
                                      }));
         for (const LogEntry& e : loggedEntries()) EXPECT_EQ(e.priority, ANDROID_LOG_ERROR);
     }

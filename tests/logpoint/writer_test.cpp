@@ -1,5 +1,6 @@
 // The writer thread: file contents, order, a failed open, closing with blocks
 // queued, and a caller that never waits for file output.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,58 +8,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logpoint/log_point_fixture.h"
 #include "logpoint/log_point_inspector.h"
+#include "logpoint/pipe_reader.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
 namespace {
-
-// Reads a named pipe on a thread of its own, from start() until every writer
-// has closed it.
-class PipeReader {
-public:
-    explicit PipeReader(std::string path) : mPath(std::move(path)) {}
-    ~PipeReader() {
-        if (mHold >= 0) close(mHold);
-        if (mThread.joinable()) mThread.join();
-    }
-    // Opens the read end before the logger writes (the logger opens its file
-    // read-write, which doesn't wait for a reader: bytes written to a FIFO
-    // nobody has open are lost), and holds a write end of its own so that the
-    // reader sees the end of the data only when finish() lets go of it.
-    void start() {
-        const int fd = open(mPath.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        mHold = open(mPath.c_str(), O_WRONLY);
-        ASSERT_GE(mHold, 0);
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        mThread = std::thread([this, fd] {
-            char chunk[4096];
-            ssize_t n;
-            while ((n = read(fd, chunk, sizeof(chunk))) > 0) mData.append(chunk, n);
-            close(fd);
-        });
-    }
-    // Everything read; call after the writers have closed.
-    const std::string& finish() {
-        close(mHold);
-        mHold = -1;
-        mThread.join();
-        return mData;
-    }
-
-private:
-    std::string mPath;
-    int mHold = -1;
-    std::thread mThread;
-    std::string mData;
-};
 
 class WriterTest : public LogPointTest {};
 
@@ -99,6 +62,36 @@ TEST_F(WriterTest, CallerMemoryIsCopiedAtOnce) {
         block.assign(block.size(), 'x');
     }
     EXPECT_EQ(readFile(path), original);
+}
+
+// The descriptor open on `path` in this process; -1 when there is none.
+int descriptorOpenOn(const std::string& path) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
+    int found = -1;
+    while (struct dirent* entry = readdir(fds)) {
+        char target[PATH_MAX];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n > 0 && std::string(target, n) == path) found = atoi(entry->d_name);
+    }
+    closedir(fds);
+    return found;
+}
+
+TEST_F(WriterTest, TheFileIsOpenedCloseOnExec) {
+    const std::string path = file("cloexec.raw");
+    const std::string block = patternBytes(10, 2);
+    LogPoint logger;
+    logger.setFile(path.c_str());
+    logger.logData(block.data(), static_cast<unsigned>(block.size()));
+    // The writer keeps the file open until the logger is closed.
+    ASSERT_TRUE(waitFor([&] { return readFile(path) == block; }));
+    const int fd = descriptorOpenOn(path);
+    ASSERT_GE(fd, 0);
+    const int flags = fcntl(fd, F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_TRUE(flags & FD_CLOEXEC);
 }
 
 TEST_F(WriterTest, AnExistingFileIsTruncated) {
@@ -145,24 +138,25 @@ TEST_F(WriterTest, FailedOpenLeavesTheBlocksQueuedForTheNextNamedWriter) {
         ASSERT_TRUE(waitFor([&] { return !LogPointInspector::isRunning(logger); }));
         EXPECT_EQ(countLogged(kTag, message, ANDROID_LOG_ERROR), 1);
 
-        // Every logData while idle starts a writer, which fails again.
+        // Idle after a failed open, the logger starts no writer for the next
+        // block and drops it.
         logger.logData(blocks[1].data(), static_cast<unsigned>(blocks[1].size()));
-        ASSERT_TRUE(waitFor([&] { return countLogged(kTag, message) == 2; }));
-        ASSERT_TRUE(waitFor([&] { return !LogPointInspector::isRunning(logger); }));
-        EXPECT_EQ(LogPointInspector::queuedBlocks(logger), 2u);
+        EXPECT_FALSE(LogPointInspector::isRunning(logger));
+        EXPECT_EQ(LogPointInspector::queuedBlocks(logger), 1u);
 
-        // Idle again: the name can be changed.
+        // The name can be changed; the next block starts a writer.
         logger.setFile(path.c_str());
         EXPECT_EQ(std::string(getFilename(&logger)), path);
         for (size_t i = 2; i < blocks.size(); ++i) {
             logger.logData(blocks[i].data(), static_cast<unsigned>(blocks[i].size()));
         }
     }
-    std::string expected;
-    for (const std::string& b : blocks) expected += b;
+    std::string expected = blocks[0];
+    for (size_t i = 2; i < blocks.size(); ++i) expected += blocks[i];
     EXPECT_EQ(readFile(path), expected);
-    EXPECT_EQ(countLogged(kTag, message), 2);
-    EXPECT_EQ(loggedTexts(kTag).size(), 2u);
+    EXPECT_EQ(
+        loggedTexts(kTag),
+        (std::vector<std::string>{message, "Blocks dropped while the file couldn't be opened: 1"}));
 }
 
 TEST_F(WriterTest, LoggerDestroyedIdleAfterAFailedOpenFreesItsQueue) {

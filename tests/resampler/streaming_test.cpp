@@ -2,6 +2,7 @@
 // pending output kept between calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -224,6 +225,62 @@ TEST(Streaming, InterleavedAndPlanarStereoAgree) {
     EXPECT_EQ(aL, bL);
     EXPECT_EQ(aR, bR);
     EXPECT_NE(aL, aR);
+}
+
+// Interleaved channels need not share one block: each pointer walks its own
+// buffer at stride 2, and the other places of those buffers stay untouched.
+TEST(Streaming, InterleavedChannelsInSeparateBuffersAgree) {
+    constexpr int16_t kUntouched = 0x5A5A;
+    const int frames = 6 * kL;
+    const std::vector<int16_t> in = noise(static_cast<size_t>(2 * frames), 12);
+    std::vector<int16_t> leftIn(in.size(), kUntouched), rightIn(in.size(), kUntouched);
+    for (int i = 0; i < frames; ++i) {
+        leftIn[2 * i] = in[2 * i];
+        rightIn[2 * i] = in[2 * i + 1];
+    }
+    const int room = 1000;
+    Converter together(16000, 48000, kL, true, true, true);
+    Converter apart(16000, 48000, kL, true, true, true);
+    std::vector<int16_t> out(2 * room), leftOut(2 * room, kUntouched),
+        rightOut(2 * room, kUntouched);
+    rate_convert_io a{in.data(), out.data(), in.data() + 1, out.data() + 1, frames, room};
+    rate_convert_io b{leftIn.data(), leftOut.data(), rightIn.data(), rightOut.data(), frames, room};
+    const int n = rate_convert(&a, &together.state, 2048);
+    ASSERT_EQ(rate_convert(&b, &apart.state, 2048), n);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(b.in_count, a.in_count);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(leftOut[2 * i], out[2 * i]) << i;
+        ASSERT_EQ(rightOut[2 * i], out[2 * i + 1]) << i;
+        ASSERT_EQ(leftOut[2 * i + 1], kUntouched) << i;
+        ASSERT_EQ(rightOut[2 * i + 1], kUntouched) << i;
+    }
+}
+
+// rate_conv on frames in buffers of the caller's own, the input frame apart
+// from the history window, gives what the streaming layer gives for the same
+// frames in its work buffer.
+TEST(Streaming, FrameConverterOnTheCallersOwnBuffers) {
+    const int frames = 8;
+    const std::vector<int16_t> in = noise(static_cast<size_t>(frames * kL), 13);
+    Converter streaming(48000, 16000, kL, false);
+    std::vector<int16_t> expected(static_cast<size_t>(frames * kL));
+    const int n = streaming.convert(in.data(), frames * kL, expected.data(),
+                                    static_cast<int>(expected.size()), 2048);
+    expected.resize(static_cast<size_t>(n));
+
+    std::vector<int16_t> hist(3 * kL, 1), frame(kL), frameOut(10 * kL);
+    rate_convert_state state{};
+    rate_conv_params params{frame.data(), frameOut.data(), hist.data(), nullptr, nullptr, nullptr,
+                            48000,        16000,           kL,          1,       0};
+    std::vector<int16_t> got;
+    for (int f = 0; f < frames; ++f) {
+        std::copy(in.begin() + f * kL, in.begin() + (f + 1) * kL, frame.begin());
+        params.first = f == 0 ? 1 : 0;
+        const int produced = rate_conv(&params, &state, 2048);
+        got.insert(got.end(), frameOut.begin(), frameOut.begin() + produced);
+    }
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The flat entry points: each uses the process-wide instance, making it (and
 // running detection) on first use.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -85,6 +88,55 @@ TEST_F(EntryPoints, SwRampFrameScalesWholeSamplesOnly) {
         jsh_sw_ramp_frame(samples.data(), c.bytes);
         EXPECT_EQ(samples, c.after) << c.bytes << " bytes";
     }
+}
+
+// Once the instance exists, the playback thread's frame call takes no lock: it
+// never waits for the creation lock, which a first getInstance() holds while
+// detection reads files and opens the mixer.
+TEST_F(EntryPoints, SwRampFrameDoesNotWaitForTheCreationLock) {
+    installSoftwareCard();
+    fieldOf(instance(), &TestHelper::mSwGain).store(0.5f);
+    std::vector<short> samples = {100, -100};
+    std::future<void> frame;
+    bool returned = false;
+    {
+        jov::ScopedLock creation(&TestHelper::mInstanceLock);
+        frame =
+            std::async(std::launch::async, [&samples] { jsh_sw_ramp_frame(samples.data(), 4); });
+        // A bound against a frame that waits for the lock, not a speed goal.
+        returned = frame.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    frame.get();
+    EXPECT_TRUE(returned) << "jsh_sw_ramp_frame waited for mInstanceLock";
+    EXPECT_EQ(samples, std::vector<short>({50, -50}));
+}
+
+// The use case is read without mLock while speakerOn changes it on another
+// thread: under the thread sanitizer, no data race.
+TEST_F(EntryPoints, RingtoneModeIsReadWhileSpeakerOnChangesIt) {
+    installAmplifierCard(/*dual=*/false);
+    JovSpeakerHelper* const helper = instance();
+    std::atomic<bool> done{false};
+    std::thread audioModule([helper, &done] {
+        // Step 1 needs no protection in either use case: no ramp starts.
+        for (int i = 0; i < 2000; ++i) {
+            helper->speakerOn(1, i % 2 == 0 ? JovSpeakerHelper::RINGTONE : JovSpeakerHelper::MUSIC);
+        }
+        done = true;
+    });
+    int seen[2] = {0, 0};
+    while (!done.load()) {
+        const int mode = JovSpeakerHelper_isRingtoneMode();
+        ASSERT_TRUE(mode == 0 || mode == 1);
+        ++seen[mode];
+        const JovSpeakerHelper::USECASE_T usecase = helper->getUsecase();
+        ASSERT_TRUE(usecase == JovSpeakerHelper::RINGTONE || usecase == JovSpeakerHelper::MUSIC ||
+                    usecase == JovSpeakerHelper::SAFE);
+        EXPECT_EQ(jsh_check_if_bottom_speaker_only(), 0);
+    }
+    audioModule.join();
+    EXPECT_GT(seen[0] + seen[1], 0);
+    EXPECT_EQ(JovSpeakerHelper_isRingtoneMode(), 0);  // MUSIC came last
 }
 
 TEST_F(EntryPoints, OffloadVolumeAndFlag) {

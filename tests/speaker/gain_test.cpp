@@ -96,9 +96,11 @@ TEST_F(Offload, SoftwareGainIsNotAppliedOutsideARamp) {
     EXPECT_EQ(writes(kOffload), Writes({{8192, 8192}}));
 }
 
-TEST_F(Offload, RunningSoftwareRampOnlyStoresTheVolumes) {
+// In offload mode the ramp's next step writes them, with its gain.
+TEST_F(Offload, RunningSoftwareRampInOffloadModeOnlyStoresTheVolumes) {
     installSoftwareCard();
     TestHelper helper;
+    helper.setOffloadFlag(true);
     helper.locked([&] { helper.mRampActive = true; });
     EXPECT_EQ(helper.updateOffloadVolume(0.5f, 1.0f), 0);
     EXPECT_TRUE(writes(kOffload).empty());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pacing.h"
+#include "sensor_sim/simulated_sensor.h"
 #include "speaker/ramp_fixture.h"
 #include "speaker/ramp_threads.h"
 #include "support/log_capture.h"
@@ -90,7 +91,9 @@ TEST_F(RampControl, NoSpeakerRampMeansNothingAtAll) {
     EXPECT_TRUE(loggedTexts(kTag).empty());
 }
 
-TEST_F(RampControl, ThreadThatCannotStartLeavesNoRamp) {
+// No thread, and no sensor either: nothing would disable a sensor enabled for
+// a ramp that never runs (speakerOff cancels only an active ramp).
+TEST_F(RampControl, ThreadThatCannotStartLeavesNoRampAndNoSensor) {
     makeHelper();
     jov::speaker::failRampThreadStartsForTest(1);
     earpieceUse(10.0, 12.0);
@@ -101,20 +104,47 @@ TEST_F(RampControl, ThreadThatCannotStartLeavesNoRamp) {
     EXPECT_EQ(jov::speaker::liveRampThreads(&helper()), 0);
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(helper().get(&TestHelper::mSpeakerOn));
+    EXPECT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_DISABLED);
+    EXPECT_EQ(helper().get(&TestHelper::mSensorListener), nullptr);
+    EXPECT_EQ(sensor_sim::stats().queuesCreated, 0);
+    EXPECT_EQ(countLogged(kTag, "proximity sensor enabled"), 0);
+
+    // The next time the loudspeaker comes on, a ramp runs with the sensor.
+    helper().speakerOff();
+    setClock(15);
+    helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    EXPECT_TRUE(helper().get(&TestHelper::mRampActive));
+    EXPECT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
 }
 
-TEST_F(RampControl, SoftwarePathRampsTheGain) {
-    tinyalsa_test::reset();
-    installSoftwareCard();
+// Ramps on the software path, started after the module set its offload
+// volume to full.
+class SoftwareRamp : public RampTest {
+protected:
+    void startSoftwareRamp(bool offloadMode) {
+        jov::setPaceDivisorForTest(50);
+        makeSoftwareHelper();
+        mHelper->setOffloadFlag(offloadMode);
+        ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
+        earpieceUse(10.0, 12.0);
+        setClock(14);
+        helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    }
+    // With the sensor enabled, the ramp holds at the table attenuation.
+    void startHeldRamp(bool offloadMode) {
+        startSoftwareRamp(offloadMode);
+        ASSERT_TRUE(helper().get(&TestHelper::mRampActive));
+        ASSERT_EQ(helper().get(&TestHelper::mSensorState), JovSpeakerHelper::SENSOR_ENABLED);
+    }
+    static std::vector<int> lastOffloadWrite() {
+        const auto offload = writes(kOffload);
+        return offload.empty() ? std::vector<int>() : offload.back();
+    }
+};
+
+TEST_F(SoftwareRamp, RampsTheGainAndTheOffloadVolume) {
     withoutSensor();
-    jov::setPaceDivisorForTest(50);
-    mHelper = std::make_unique<TestHelper>();
-    ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
-    mHelper->setOffloadFlag(true);
-    ASSERT_EQ(mHelper->updateOffloadVolume(1.0f, 1.0f), 0);
-    earpieceUse(10.0, 12.0);
-    setClock(14);
-    helper().speakerOn(15, JovSpeakerHelper::MUSIC);
+    startSoftwareRamp(/*offloadMode=*/true);
     // While the ramp runs, the module's volume is only stored...
     ASSERT_EQ(mHelper->updateOffloadVolume(0.5f, 0.5f), 0);
     ASSERT_TRUE(logged("Safety Ramp Complete at step 12"));
@@ -126,6 +156,28 @@ TEST_F(RampControl, SoftwarePathRampsTheGain) {
     EXPECT_EQ(offload.back(), std::vector<int>({4096, 4096}));
     EXPECT_LT(offload[1][0], 8192 / 2);  // 32 units: -16 dB
     EXPECT_TRUE(writes(kMode).empty());
+}
+
+// Outside offload mode the ramp never writes the offload control: a volume
+// only stored would stay unwritten after the ramp.
+TEST_F(SoftwareRamp, OffloadVolumeOutsideOffloadModeIsWrittenAtOnce) {
+    startHeldRamp(/*offloadMode=*/false);
+    ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+    helper().speakerOff();
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+}
+
+// In offload mode the ramp's next step writes the volume with its gain; when
+// offload mode ends during the ramp, the ramp hands the volume over unscaled.
+TEST_F(SoftwareRamp, OffloadModeEndingMidRampHandsTheVolumeOver) {
+    startHeldRamp(/*offloadMode=*/true);
+    ASSERT_EQ(helper().updateOffloadVolume(0.5f, 0.25f), 0);
+    EXPECT_NE(lastOffloadWrite(), std::vector<int>({4096, 2048}));  // stored only
+    helper().setOffloadFlag(false);
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
+    helper().speakerOff();
+    EXPECT_EQ(lastOffloadWrite(), std::vector<int>({4096, 2048}));
 }
 
 TEST_F(RampControl, DestroyingTheHelperMidRampWaitsForItsThread) {
@@ -173,12 +225,9 @@ TEST_F(RampControl, ConcurrentSpeakerOnDetectsOnce) {
 // changes it: an atomic read, so the thread sanitizer sees no race, and a frame
 // is never louder than its input.
 TEST_F(RampControl, PlaybackThreadScalesFramesWhileTheGainRamps) {
-    tinyalsa_test::reset();
-    installSoftwareCard();
     withoutSensor();
     jov::setPaceDivisorForTest(50);
-    mHelper = std::make_unique<TestHelper>();
-    ASSERT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
+    makeSoftwareHelper();
     earpieceUse(10.0, 12.0);
     setClock(14);
     std::atomic<bool> stop{false};

@@ -35,6 +35,14 @@ TestHelper& RampTest::makeHelper() {
     return *mHelper;
 }
 
+TestHelper& RampTest::makeSoftwareHelper() {
+    tinyalsa_test::reset();
+    installSoftwareCard();
+    mHelper = std::make_unique<TestHelper>();
+    EXPECT_EQ(mHelper->mRampType, RAMP_SW_GAIN);
+    return *mHelper;
+}
+
 void RampTest::setClock(long sec, long usec) {
     struct timeval now;
     now.tv_sec = sec;

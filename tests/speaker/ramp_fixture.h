@@ -18,6 +18,8 @@ protected:
 
     // Makes the helper on the amplifier card.
     TestHelper& makeHelper();
+    // Makes the helper on a card of the software path instead.
+    TestHelper& makeSoftwareHelper();
     TestHelper& helper() { return *mHelper; }
 
     // Sets the wall clock to sec seconds and usec microseconds.

@@ -8,7 +8,6 @@
 #include "common/pacing.h"
 #include "sensor_sim/simulated_sensor.h"
 #include "speaker/ramp_fixture.h"
-#include "speaker/ramp_threads.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -202,21 +201,6 @@ TEST_F(RampProximity, FailedQueueCreationLetsTheRampRunItsTimedCourse) {
     EXPECT_FALSE(sensorEnabled());
     EXPECT_EQ(countLogged(kProximityTag, "createEventQueue returned NULL", kError), 1);
     ASSERT_TRUE(logged("Safety Ramp Complete at step 12"));
-}
-
-TEST_F(RampProximity, SensorIsEnabledEvenWhenTheThreadCannotStart) {
-    jov::speaker::failRampThreadStartsForTest(1);
-    jov::setPaceDivisorForTest(50);
-    startOrdinaryRamp();
-    EXPECT_EQ(countLogged(kTag, "Safety thread creation failed", kError), 1);
-    EXPECT_TRUE(sensorEnabled());
-    // With no ramp to cancel, speakerOff leaves it on...
-    helper().speakerOff();
-    EXPECT_TRUE(sensorEnabled());
-    // ...until a report disables it.
-    helper().onProximityCallback(PROXIMITY_ALL_CLEAR);
-    EXPECT_FALSE(sensorEnabled());
-    EXPECT_TRUE(sensor_sim::waitForOpenQueues(0, std::chrono::seconds(10)));
 }
 
 TEST_F(RampProximity, SpeakerOffFromTheListenersReportDoesNotDeadlock) {

@@ -7,6 +7,7 @@
 #include "common/builtin_paths.h"
 #include "common/pacing.h"
 #include "speaker/speaker_clock.h"
+#include "speaker/speaker_instance.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -19,17 +20,15 @@ const char* const kCardsWithAmplifier =
     "                      msm8974-taiko-tfa9890-snd-card\n";
 
 JovSpeakerHelper* TestHelper::existingInstance() {
-    pthread_mutex_lock(&mInstanceLock);
-    JovSpeakerHelper* instance = mInstance;
-    pthread_mutex_unlock(&mInstanceLock);
-    return instance;
+    jov::ScopedLock lock(&mInstanceLock);
+    return mInstance;
 }
 
 void TestHelper::dropInstance() {
-    pthread_mutex_lock(&mInstanceLock);
+    jov::ScopedLock lock(&mInstanceLock);
+    jov::speaker::unpublishInstanceForTest();
     delete mInstance;
     mInstance = nullptr;
-    pthread_mutex_unlock(&mInstanceLock);
 }
 
 void SpeakerTest::SetUp() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
 #include "support/temp_dir.h"
 #include "tinyalsa_test.h"
@@ -41,6 +42,7 @@ public:
     using JovSpeakerHelper::mEarpieceOn;
     using JovSpeakerHelper::mEarpieceOnTime;
     using JovSpeakerHelper::mInitialized;
+    using JovSpeakerHelper::mInstanceLock;
     using JovSpeakerHelper::mLock;
     using JovSpeakerHelper::mMixer;
     using JovSpeakerHelper::mModeCtl;
@@ -69,27 +71,23 @@ public:
 
     // Sets the safety trim and applies it, as a ramp step does.
     void applyTrim(int safetyTrim) {
-        pthread_mutex_lock(&mLock);
+        jov::ScopedLock lock(&mLock);
         mSafetyTrim = safetyTrim;
         applyTrimUnsafe();
-        pthread_mutex_unlock(&mLock);
     }
 
     // A field read under mLock (safe while a ramp thread runs).
     template <typename T>
     T get(T JovSpeakerHelper::*member) {
-        pthread_mutex_lock(&mLock);
-        T value = this->*member;
-        pthread_mutex_unlock(&mLock);
-        return value;
+        jov::ScopedLock lock(&mLock);
+        return this->*member;
     }
 
     // Runs f with mLock held.
     template <typename F>
     void locked(F f) {
-        pthread_mutex_lock(&mLock);
+        jov::ScopedLock lock(&mLock);
         f();
-        pthread_mutex_unlock(&mLock);
     }
 
     // The process-wide instance, or nullptr when none was made yet.

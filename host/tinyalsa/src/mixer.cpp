@@ -40,6 +40,7 @@ bool inRange(const Control& c, int value) { return value >= c.min && value <= c.
 extern "C" {
 
 struct mixer* mixer_open(unsigned int card) {
+    tinyalsa_sim::ReturnHook returnHook;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
     Event e;
@@ -62,6 +63,7 @@ struct mixer* mixer_open(unsigned int card) {
 }
 
 void mixer_close(struct mixer* mixer) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (mixer == nullptr) return;
     tinyalsa_sim::SoundCard& sc = soundCard();
     {
@@ -76,6 +78,7 @@ void mixer_close(struct mixer* mixer) {
 }
 
 struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* mixer, const char* name) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (mixer == nullptr || name == nullptr) return nullptr;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
@@ -87,6 +90,7 @@ struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* mixer, const char* name) {
 }
 
 int mixer_ctl_get_value(const struct mixer_ctl* ctl, unsigned int id) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (ctl == nullptr) return -EINVAL;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
@@ -98,6 +102,7 @@ int mixer_ctl_get_value(const struct mixer_ctl* ctl, unsigned int id) {
 }
 
 int mixer_ctl_set_value(struct mixer_ctl* ctl, unsigned int id, int value) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (ctl == nullptr) return -EINVAL;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
@@ -117,6 +122,7 @@ int mixer_ctl_set_value(struct mixer_ctl* ctl, unsigned int id, int value) {
 }
 
 int mixer_ctl_set_array(struct mixer_ctl* ctl, const void* array, size_t count) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (ctl == nullptr || array == nullptr) return -EINVAL;
     std::vector<int> given(count);
     if (count > 0) std::memcpy(given.data(), array, count * sizeof(int));

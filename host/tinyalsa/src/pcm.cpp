@@ -45,6 +45,7 @@ extern "C" {
 
 struct pcm* pcm_open(unsigned int card, unsigned int device, unsigned int flags,
                      const struct pcm_config* config) {
+    tinyalsa_sim::ReturnHook returnHook;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
     Event e;
@@ -80,12 +81,14 @@ struct pcm* pcm_open(unsigned int card, unsigned int device, unsigned int flags,
 }
 
 int pcm_is_ready(const struct pcm* pcm) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (pcm == nullptr) return 0;
     std::lock_guard<std::mutex> lock(soundCard().lock);
     return pcm->ready ? 1 : 0;
 }
 
 int pcm_start(struct pcm* pcm) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (pcm == nullptr) return -EINVAL;
     tinyalsa_sim::SoundCard& sc = soundCard();
     std::lock_guard<std::mutex> lock(sc.lock);
@@ -101,6 +104,7 @@ int pcm_start(struct pcm* pcm) {
 }
 
 int pcm_close(struct pcm* pcm) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (pcm == nullptr) return -EINVAL;
     tinyalsa_sim::SoundCard& sc = soundCard();
     int result = 0;
@@ -117,6 +121,7 @@ int pcm_close(struct pcm* pcm) {
 }
 
 const char* pcm_get_error(const struct pcm* pcm) {
+    tinyalsa_sim::ReturnHook returnHook;
     if (pcm == nullptr) return "";
     std::lock_guard<std::mutex> lock(soundCard().lock);
     return pcm->error.c_str();

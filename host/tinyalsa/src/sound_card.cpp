@@ -18,6 +18,20 @@ int SoundCard::takeFailure(tinyalsa_test::Op op, const std::string& control) {
     return 0;
 }
 
+ReturnHook::~ReturnHook() {
+    thread_local bool inHook = false;
+    if (inHook) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(soundCard().lock);
+        hook = soundCard().returnHook;
+    }
+    if (!hook) return;
+    inHook = true;
+    hook();
+    inHook = false;
+}
+
 Control* SoundCard::findControl(unsigned card, const std::string& name) {
     auto c = cards.find(card);
     if (c == cards.end()) return nullptr;

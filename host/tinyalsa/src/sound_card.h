@@ -5,6 +5,7 @@
 #define JOV_HOST_TINYALSA_SOUND_CARD_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ struct SoundCard {
     std::vector<tinyalsa_test::Event> events;
     int openMixers = 0;
     int openPcms = 0;
+    std::function<void()> returnHook;
 
     // Lock held. The errno value with which this call of `op` fails (and the
     // failure used up), or 0 when it goes through.
@@ -55,6 +57,15 @@ struct SoundCard {
 };
 
 SoundCard& soundCard();
+
+// Declared first in each tinyalsa function: runs the test's return hook as
+// the function returns, once its lock guard has released the card.
+struct ReturnHook {
+    ReturnHook() = default;
+    ~ReturnHook();
+    ReturnHook(const ReturnHook&) = delete;
+    ReturnHook& operator=(const ReturnHook&) = delete;
+};
 
 }  // namespace tinyalsa_sim
 

@@ -16,6 +16,13 @@ void reset() {
     sc.events.clear();
     sc.openMixers = 0;
     sc.openPcms = 0;
+    sc.returnHook = nullptr;
+}
+
+void setReturnHook(std::function<void()> hook) {
+    tinyalsa_sim::SoundCard& sc = soundCard();
+    std::lock_guard<std::mutex> lock(sc.lock);
+    sc.returnHook = std::move(hook);
 }
 
 void addCard(unsigned card) {

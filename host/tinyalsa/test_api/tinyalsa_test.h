@@ -9,13 +9,14 @@
 #include <tinyalsa/asoundlib.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tinyalsa_test {
 
-// Back to nothing: no cards, no failures, no recorded events, no handles
-// counted as open. Handles still open afterwards stay safe to use and to
+// Back to nothing: no cards, no failures, no recorded events, no return hook,
+// no handles counted as open. Handles still open afterwards stay safe to use and to
 // close; their controls then report -ENODEV.
 void reset();
 
@@ -61,6 +62,12 @@ enum class Op {
 void failOperation(Op op, int times = 1, int error = 5 /* EIO */,
                    const std::string& control = std::string());
 void clearFailures();
+
+// Runs `hook` on the calling thread as each tinyalsa function returns, after
+// the card's lock is released, so that a test can make something happen
+// between two steps of the code it drives. Tinyalsa calls the hook itself
+// makes don't run it again. An empty function removes it.
+void setReturnHook(std::function<void()> hook);
 
 // What the simulated card recorded.
 enum class EventKind {

@@ -1,5 +1,7 @@
 // Host stand-in for the platform's sensor manager: the process-wide client of
-// the sensor service, made on first use through libutils' Singleton.
+// the sensor service, made on first use through libutils' Singleton, as on the
+// platform release the library is written for (later releases make it per
+// package, without the Singleton base).
 #ifndef JOV_HOST_SENSOR_SENSORMANAGER_H
 #define JOV_HOST_SENSOR_SENSORMANAGER_H
 

@@ -27,6 +27,10 @@ enum pcm_format {
     PCM_FORMAT_MAX
 };
 
+/* The layout of the Android tree's tinyalsa, the one a phone links: these ten
+ * fields in this order. Other tinyalsa versions differ (upstream 1.1.x has no
+ * silence_size nor avail_min), so callers zero the whole record and then fill
+ * it by field name. */
 struct pcm_config {
     unsigned int channels;
     unsigned int rate;
@@ -36,6 +40,7 @@ struct pcm_config {
     unsigned int start_threshold;
     unsigned int stop_threshold;
     unsigned int silence_threshold;
+    unsigned int silence_size;
     int avail_min;
 };
 

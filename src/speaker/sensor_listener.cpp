@@ -1,3 +1,6 @@
+// JshSensorListener: enabling and disabling the proximity sensor, reading its
+// events and the listener thread's one-second polls that turn them into
+// reports.
 #include <android/sensor.h>
 #include <sensor/Sensor.h>
 #include <sensor/SensorEventQueue.h>
@@ -11,26 +14,17 @@
 #include "common/pacing.h"
 #include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
+#include "speaker/speaker_texts.h"
+#include "speaker/threadless_listeners.h"
 
 using android::Looper;
 using android::Mutex;
 using android::SensorManager;
 using android::sp;
 
+namespace spk = jov::speaker;
+
 namespace {
-
-const char* const kTag = "JovSpeakerHelperProximity";
-
-const char* const kMsgNoSensor = "Unable to find proximity sensor";
-const char* const kMsgNoQueue = "createEventQueue returned NULL";
-const char* const kMsgRunFailed = "could not run audio_sensors_thread";
-const char* const kMsgAlreadyRunning = "invalid operation, thread already running?";
-const char* const kMsgReadFailed = "failed to read events: %s";
-const char* const kMsgOutOfRange = "Error: distance out of range [0,100]";
-const char* const kMsgAllClear = "proximity callback triggered";
-const char* const kMsgLooperError = "Threadloop - Error in proximity sensor";
-
-const char* const kThreadName = "audio_sensors_thread";
 
 constexpr int kEventsPerRead = 8;
 constexpr int kPollMs = 1000;
@@ -91,12 +85,12 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
 
     android::Sensor const* sensor = manager.getDefaultSensor(ASENSOR_TYPE_PROXIMITY);
     if (sensor == nullptr) {
-        JOV_LOGE(kTag, "%s", kMsgNoSensor);
+        JOV_LOGE(spk::kListenerTag, spk::kNoProximitySensor);
         return android::NO_INIT;
     }
     mSensorEventQueue = manager.createEventQueue();
     if (mSensorEventQueue == nullptr) {
-        JOV_LOGE(kTag, "%s", kMsgNoQueue);
+        JOV_LOGE(spk::kListenerTag, spk::kNoEventQueue);
         return android::NO_INIT;
     }
 
@@ -108,14 +102,16 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
     // A strong reference across run(): when Thread::run() fails it drops the
     // reference it took for the thread, which would otherwise destroy the
     // listener in the middle of this call. Without a thread nothing else
-    // will ever hold the listener, so it keeps that reference until
+    // will ever hold the listener, so that reference is kept until
     // disableSensor() disposes of it.
     self = this;
-    const android::status_t status = run(kThreadName, android::PRIORITY_URGENT_AUDIO, 0);
+    const android::status_t status =
+        run(spk::kListenerThreadName, android::PRIORITY_URGENT_AUDIO, 0);
     if (status != android::OK) {
-        JOV_LOGE(kTag, "%s", kMsgRunFailed);
-        if (status == android::INVALID_OPERATION) JOV_LOGD(kTag, "%s", kMsgAlreadyRunning);
-        mSelfWithoutThread = self;
+        JOV_LOGE(spk::kListenerTag, spk::kListenerRunFailed);
+        if (status == android::INVALID_OPERATION)
+            JOV_LOGD(spk::kListenerTag, spk::kListenerAlreadyRunning);
+        spk::keepThreadless(self);
     }
 
     mSensorEventQueue->enableSensor(sensor);
@@ -134,8 +130,7 @@ void JshSensorListener::disableSensor() {
     mState = PROXIMITY_UNKNOWN;
     mEnabled = false;
     if (isRunning()) requestExit();
-    disposeAfterUnlock = mSelfWithoutThread;
-    mSelfWithoutThread.clear();
+    disposeAfterUnlock = spk::takeThreadless(this);
 }
 
 void JshSensorListener::handleProximity(float distance) {
@@ -143,7 +138,7 @@ void JshSensorListener::handleProximity(float distance) {
     if (!mEnabled) return;
     mPrevState = mState;
     if (distance < 0.0f || distance > kFarDistance) {
-        JOV_LOGE(kTag, "%s", kMsgOutOfRange);
+        JOV_LOGE(spk::kListenerTag, spk::kDistanceOutOfRange);
         mState = PROXIMITY_UNKNOWN;
     } else if (distance < kFarDistance) {
         mState = PROXIMITY_NEAR;
@@ -166,7 +161,7 @@ int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* dat
         }
     }
     if (n < 0 && n != android::WOULD_BLOCK) {
-        JOV_LOGD(kTag, kMsgReadFailed, strerror(static_cast<int>(-n)));
+        JOV_LOGD(spk::kListenerTag, spk::kReadEventsFailed, strerror(static_cast<int>(-n)));
     }
     return 1;
 }
@@ -191,7 +186,7 @@ bool JshSensorListener::threadLoop() {
 
         if (r == Looper::POLL_TIMEOUT) {
             if (state == PROXIMITY_FAR || mIdleCount == mIdleLimit) {
-                JOV_LOGD(kTag, "%s", kMsgAllClear);
+                JOV_LOGD(spk::kListenerTag, spk::kProximityAllClear);
                 mIdleCount = 0;
                 ReportScope scope(this);
                 mCallback->onProximityCallback(state | PROXIMITY_ALL_CLEAR);
@@ -199,7 +194,7 @@ bool JshSensorListener::threadLoop() {
             }
             mIdleCount = state == PROXIMITY_NEAR ? mIdleCount + 1 : 0;
         } else if (r == Looper::POLL_ERROR) {
-            JOV_LOGD(kTag, "%s", kMsgLooperError);
+            JOV_LOGD(spk::kListenerTag, spk::kLooperError);
             ++mIdleCount;
         } else {
             mIdleCount = 0;

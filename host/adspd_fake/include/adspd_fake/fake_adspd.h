@@ -10,8 +10,8 @@
 // queued and written as the client reads, and the client's bytes are read
 // whenever they arrive, so a test never deadlocks against a client that is
 // busy sending while the test is sending.
-#ifndef JOV_TESTS_ADSPD_FAKE_ADSPD_H
-#define JOV_TESTS_ADSPD_FAKE_ADSPD_H
+#ifndef JOV_HOST_ADSPD_FAKE_H
+#define JOV_HOST_ADSPD_FAKE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -93,6 +93,11 @@ public:
     // Stops reading from the current client (shutdown for reading): its
     // sends fail from now on, while what the fake sends still arrives.
     void stopReading();
+    // Hangs up on its own, without answering, as soon as the nth message
+    // from now (nth >= 1) has arrived, or as soon as it has accepted the next
+    // connection: a drop at that exact point of the client's work.
+    void hangUpOnMessage(size_t nth);
+    void hangUpOnAccept();
 
     // Scripted replies: the next request with `command` (bit 15 cleared) is
     // answered with `reply`; several for one command are used in order.
@@ -105,6 +110,9 @@ private:
 
     void serve();
     void wake();
+    // Has the serving thread carry out `request` on the current client and
+    // waits until it has; nothing without a client.
+    void askServeThread(Request request);
     void acceptClient();
     void readClient(short revents);
     void writeClient();
@@ -127,12 +135,14 @@ private:
     std::string mReceived;
     std::string mIncoming;  // the current connection's unparsed bytes
     std::vector<AdspdMessage> mMessages;
-    std::string mOutgoing;  // queued for the current client
-    uint64_t mWritten = 0;  // bytes written to clients so far
+    std::string mOutgoing;         // queued for the current client
+    uint64_t mWritten = 0;         // bytes written to clients so far
+    size_t mHangUpAtMessages = 0;  // mMessages' size that ends the connection; 0: none
+    bool mHangUpOnAccept = false;
     std::map<uint16_t, std::deque<std::string>> mScripted;
     Responder mResponder;
 };
 
 }  // namespace jovfake
 
-#endif  // JOV_TESTS_ADSPD_FAKE_ADSPD_H
+#endif  // JOV_HOST_ADSPD_FAKE_H

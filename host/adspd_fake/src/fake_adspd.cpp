@@ -1,4 +1,4 @@
-#include "adspd/fake/fake_adspd.h"
+#include "adspd_fake/fake_adspd.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -183,24 +183,28 @@ bool FakeAdspd::sendInPieces(const std::string& bytes, const std::vector<size_t>
     return true;
 }
 
-void FakeAdspd::hangUp() {
+void FakeAdspd::hangUp() { askServeThread(Request::kHangUp); }
+
+void FakeAdspd::stopReading() { askServeThread(Request::kStopReading); }
+
+void FakeAdspd::askServeThread(Request request) {
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (mClientFd < 0) return;
-        mRequest = Request::kHangUp;
+        mRequest = request;
     }
     wake();
     waitFor(kDefaultWaitMs, [&] { return mRequest == Request::kNone; });
 }
 
-void FakeAdspd::stopReading() {
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        if (mClientFd < 0) return;
-        mRequest = Request::kStopReading;
-    }
-    wake();
-    waitFor(kDefaultWaitMs, [&] { return mRequest == Request::kNone; });
+void FakeAdspd::hangUpOnMessage(size_t nth) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mHangUpAtMessages = mMessages.size() + nth;
+}
+
+void FakeAdspd::hangUpOnAccept() {
+    std::lock_guard<std::mutex> lock(mLock);
+    mHangUpOnAccept = true;
 }
 
 void FakeAdspd::replyOnce(uint16_t command, std::string reply) {
@@ -267,6 +271,10 @@ void FakeAdspd::acceptClient() {
     mIncoming.clear();
     mOutgoing.clear();
     ++mConnections;
+    if (mHangUpOnAccept) {
+        mHangUpOnAccept = false;
+        closeClient();
+    }
     mChanged.notify_all();
 }
 
@@ -318,6 +326,11 @@ void FakeAdspd::readClient(short revents) {
         mMessages.insert(mMessages.end(), arrived.begin(), arrived.end());
         responder = mResponder;
         mChanged.notify_all();
+        if (mHangUpAtMessages != 0 && mMessages.size() >= mHangUpAtMessages) {
+            mHangUpAtMessages = 0;
+            closeClient();
+            return;
+        }
     }
     // Replies are worked out without the lock: a responder may be slow or
     // look at the test's own state.
