@@ -6,6 +6,7 @@
 
 #include "jov_rate_convert.h"
 #include "resampler/engine_formats.h"
+#include "resampler/resample_kernels.h"
 
 extern "C" void src_copy(const int16_t* src, int16_t* dst, int32_t n) {
     // memmove gives the result of an ascending one-by-one copy whenever dst
@@ -36,8 +37,8 @@ void copyApart(const int16_t* __restrict src, int16_t* __restrict dst, size_t n)
 
 // One channel between the caller's buffers and the frame buffers, as
 // src_copy_interleaved copies it.
-void copyChannel(const int16_t* src, int16_t* dst, int32_t n, int32_t srcInterleaved,
-                 int32_t dstInterleaved) {
+void copyChannel(const jov::resampler::StreamCopies& copies, const int16_t* src, int16_t* dst,
+                 int32_t n, int32_t srcInterleaved, int32_t dstInterleaved) {
     const size_t count = static_cast<size_t>(n);
     if (srcInterleaved == 1) {
         if (dstInterleaved == 1) {
@@ -48,7 +49,7 @@ void copyChannel(const int16_t* src, int16_t* dst, int32_t n, int32_t srcInterle
     } else if (dstInterleaved == 1) {
         copyApart<1, 2>(src, dst, count);
     } else {
-        memcpy(dst, src, sizeof(int16_t) * count);
+        copies.copy(src, dst, count);
     }
 }
 
@@ -86,39 +87,57 @@ void mergePairs(const int16_t* __restrict left, const int16_t* __restrict right,
     }
 }
 
+void moveSamples(const int16_t* src, int16_t* dst, size_t n) {
+    src_copy(src, dst, static_cast<int32_t>(n));
+}
+
+// The portable copies; a vector kernel may bring its own (see
+// resample_kernels.h).
+const jov::resampler::StreamCopies kPortableCopies{moveSamples, splitPairs, mergePairs};
+
+// The copies of the kernel variant resample_mono and resample_stereo run.
+const jov::resampler::StreamCopies& streamCopies() {
+    const jov::resampler::StreamCopies* own = jov::resampler::preferredKernel().copies;
+    return own != nullptr ? *own : kPortableCopies;
+}
+
 // Two channels from the caller's input into the frame buffers.
-void gatherChannels(const int16_t* inLeft, const int16_t* inRight, int16_t* left, int16_t* right,
-                    int32_t n, int32_t interleaved) {
+void gatherChannels(const jov::resampler::StreamCopies& copies, const int16_t* inLeft,
+                    const int16_t* inRight, int16_t* left, int16_t* right, int32_t n,
+                    int32_t interleaved) {
     if (interleaved == 1 && inRight == inLeft + 1) {
-        splitPairs(inLeft, left, right, static_cast<size_t>(n));
+        copies.split(inLeft, left, right, static_cast<size_t>(n));
         return;
     }
-    copyChannel(inLeft, left, n, interleaved, 0);
-    copyChannel(inRight, right, n, interleaved, 0);
+    copyChannel(copies, inLeft, left, n, interleaved, 0);
+    copyChannel(copies, inRight, right, n, interleaved, 0);
 }
 
 // Two channels from the output buffers into the caller's output.
-void deliverChannels(const int16_t* left, const int16_t* right, int16_t* outLeft, int16_t* outRight,
-                     int32_t n, int32_t interleaved) {
+void deliverChannels(const jov::resampler::StreamCopies& copies, const int16_t* left,
+                     const int16_t* right, int16_t* outLeft, int16_t* outRight, int32_t n,
+                     int32_t interleaved) {
     if (interleaved == 1 && outRight == outLeft + 1) {
-        mergePairs(left, right, outLeft, static_cast<size_t>(n));
+        copies.merge(left, right, outLeft, static_cast<size_t>(n));
         return;
     }
-    copyChannel(left, outLeft, n, 0, interleaved);
-    copyChannel(right, outRight, n, 0, interleaved);
+    copyChannel(copies, left, outLeft, n, 0, interleaved);
+    copyChannel(copies, right, outRight, n, 0, interleaved);
 }
 
 // The history step of a frame: the window moves left by one frame and the new
 // frame becomes its newest third. In the streaming layer's work buffer the
 // input frame follows the window, so one move of 3L samples does both.
-void appendFrame(int16_t* hist, const int16_t* frame, int32_t L) {
-    const int32_t kept = (jov::resampler::kHistoryFrames - 1) * L;
+void appendFrame(const jov::resampler::StreamCopies& copies, int16_t* hist, const int16_t* frame,
+                 int32_t L) {
+    const size_t kept = static_cast<size_t>((jov::resampler::kHistoryFrames - 1) * L);
+    const size_t frameLen = static_cast<size_t>(L);
     if (frame == hist + jov::resampler::kHistoryFrames * L) {
-        src_copy(hist + L, hist, kept + L);
+        copies.copy(hist + L, hist, kept + frameLen);
         return;
     }
-    src_copy(hist + L, hist, kept);
-    src_copy(frame, hist + kept, L);
+    copies.copy(hist + L, hist, kept);
+    copies.copy(frame, hist + kept, frameLen);
 }
 
 }  // namespace
@@ -158,9 +177,10 @@ extern "C" int32_t rate_conv(const rate_conv_params* params, rate_convert_state*
         (static_cast<int32_t>(state->base_gain) * static_cast<int16_t>(gain)) >>
         jov::resampler::kStreamGainShift);
 
-    appendFrame(state->hist_left, state->src_left, L);
+    const jov::resampler::StreamCopies& copies = streamCopies();
+    appendFrame(copies, state->hist_left, state->src_left, L);
     if (params->stereo == 1) {
-        appendFrame(state->hist_right, state->src_right, L);
+        appendFrame(copies, state->hist_right, state->src_right, L);
         return resample_stereo(state);
     }
     return resample_mono(state);
@@ -177,6 +197,7 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
     int32_t inOff = 0;  // offsets into the caller's buffers, in samples
     int32_t outOff = 0;
 
+    const jov::resampler::StreamCopies& copies = streamCopies();
     rate_conv_params params;
     params.in_left = state->frame_in_left;
     params.out_left = state->frame_out_left;
@@ -196,12 +217,12 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
         if (state->out_pending != 0) {
             const int32_t n = state->out_pending < want ? state->out_pending : want;
             if (stereo) {
-                deliverChannels(state->frame_out_left + state->out_read,
+                deliverChannels(copies, state->frame_out_left + state->out_read,
                                 state->frame_out_right + state->out_read, io->out_left + outOff,
                                 io->out_right + outOff, n, state->out_interleaved);
             } else {
-                copyChannel(state->frame_out_left + state->out_read, io->out_left + outOff, n, 0,
-                            state->out_interleaved);
+                copyChannel(copies, state->frame_out_left + state->out_read, io->out_left + outOff,
+                            n, 0, state->out_interleaved);
             }
             want -= n;
             outOff += n * outStep;
@@ -214,11 +235,11 @@ extern "C" int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, 
         const int32_t room = L - state->frame_fill;
         const int32_t n = avail < room ? avail : room;
         if (stereo) {
-            gatherChannels(io->in_left + inOff, io->in_right + inOff,
+            gatherChannels(copies, io->in_left + inOff, io->in_right + inOff,
                            state->frame_in_left + state->frame_fill,
                            state->frame_in_right + state->frame_fill, n, state->in_interleaved);
         } else {
-            copyChannel(io->in_left + inOff, state->frame_in_left + state->frame_fill, n,
+            copyChannel(copies, io->in_left + inOff, state->frame_in_left + state->frame_fill, n,
                         state->in_interleaved, 0);
         }
         avail -= n;

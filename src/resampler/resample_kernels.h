@@ -5,6 +5,7 @@
 #ifndef JOV_RESAMPLER_RESAMPLE_KERNELS_H
 #define JOV_RESAMPLER_RESAMPLE_KERNELS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
@@ -17,11 +18,23 @@ namespace resampler {
 // coefficients per output; a bank of another step is ignored.
 using KernelFn = int32_t (*)(rate_convert_state* state, const CoeffBank* bank);
 
+// The streaming layer's block copies in a variant's instruction set.
+struct StreamCopies {
+    // n samples in ascending order; dst may lie before src in one buffer.
+    void (*copy)(const int16_t* src, int16_t* dst, size_t n);
+    // n frames of an interleaved block (left, right) into two channels.
+    void (*split)(const int16_t* src, int16_t* left, int16_t* right, size_t n);
+    // n frames of two channels into an interleaved block.
+    void (*merge)(const int16_t* left, const int16_t* right, int16_t* dst, size_t n);
+};
+
 struct ResampleKernel {
     const char* name;
     KernelFn mono;
     KernelFn stereo;
     bool usesBank;
+    // Copies of the variant's own, or null for the portable ones.
+    const StreamCopies* copies;
 };
 
 // The variants this build has that the running CPU can execute: the portable
@@ -53,6 +66,7 @@ int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
 #define JOV_RESAMPLE_HAVE_NEON 1
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank);
+extern const StreamCopies kNeonStreamCopies;
 #endif
 
 }  // namespace resampler

@@ -353,6 +353,67 @@ INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVari
                              return param.param;
                          });
 
+// The streaming layer's copies of every variant that brings its own: every
+// length from 0 to 100 and some longer ones, from every alignment; the
+// history step's overlapping move (dst before src by 1 to 40 samples); the
+// split and merge of interleaved frames. Nothing is written outside the
+// destination.
+TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
+    const KernelList list = availableKernels();
+    std::mt19937 rng(77);
+    for (int i = 0; i < list.count; ++i) {
+        const jov::resampler::StreamCopies* copies = list.items[i]->copies;
+        if (copies == nullptr) continue;
+        SCOPED_TRACE(list.items[i]->name);
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= 100; ++n) lengths.push_back(n);
+        for (size_t n : {127, 128, 129, 255, 256, 384, 1000}) lengths.push_back(n);
+        for (size_t n : lengths) {
+            const size_t at = n % 5;  // misaligns both ends
+            std::vector<int16_t> src(2 * n + 16);
+            for (auto& v : src) v = static_cast<int16_t>(rng());
+
+            std::vector<int16_t> dst(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> want = dst;
+            std::copy(src.begin() + static_cast<ptrdiff_t>(at),
+                      src.begin() + static_cast<ptrdiff_t>(at + n),
+                      want.begin() + static_cast<ptrdiff_t>(at));
+            copies->copy(src.data() + at, dst.data() + at, n);
+            ASSERT_EQ(dst, want) << "copy of " << n;
+
+            for (size_t back : {1, 2, 7, 8, 9, 31, 32, 33, 40}) {
+                std::vector<int16_t> buf(2 * back + n + 8);
+                for (auto& v : buf) v = static_cast<int16_t>(rng());
+                std::vector<int16_t> moved = buf;
+                for (size_t k = 0; k < n; ++k) moved[back + k] = moved[back + back + k];
+                copies->copy(buf.data() + 2 * back, buf.data() + back, n);
+                ASSERT_EQ(buf, moved) << "move of " << n << " by " << back;
+            }
+
+            std::vector<int16_t> left(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> right = left;
+            std::vector<int16_t> wantLeft = left;
+            std::vector<int16_t> wantRight = left;
+            for (size_t k = 0; k < n; ++k) {
+                wantLeft[at + k] = src[at + 2 * k];
+                wantRight[at + k] = src[at + 2 * k + 1];
+            }
+            copies->split(src.data() + at, left.data() + at, right.data() + at, n);
+            ASSERT_EQ(left, wantLeft) << "split of " << n;
+            ASSERT_EQ(right, wantRight) << "split of " << n;
+
+            std::vector<int16_t> merged(2 * n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> wantMerged = merged;
+            for (size_t k = 0; k < n; ++k) {
+                wantMerged[at + 2 * k] = wantLeft[at + k];
+                wantMerged[at + 2 * k + 1] = wantRight[at + k];
+            }
+            copies->merge(wantLeft.data() + at, wantRight.data() + at, merged.data() + at, n);
+            ASSERT_EQ(merged, wantMerged) << "merge of " << n;
+        }
+    }
+}
+
 TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
     const KernelList list = availableKernels();
     ASSERT_GE(list.count, 1);
