@@ -32,6 +32,8 @@ namespace {
 // lanes are read as consecutive pieces: piece p holds, for d = 0 to kStride -
 // 1, x[o + d + kStride i] for its lanes i, and starts where the previous one
 // ended, so that each load continues from the address the last one left.
+constexpr int32_t kBlockLanes = 16;
+
 template <int kStride>
 struct StridedPieces;
 
@@ -78,6 +80,15 @@ struct StridedPieces<4> {
         return piece.val[d];
     }
 };
+
+// Moves p by n samples out of the compiler's sight, so that one register
+// steps through a run of loads, each continuing where the last one ended
+// (post-increment addressing), instead of an address being formed afresh for
+// every load. No instruction of its own.
+JOV_NEON_INLINE void stepPointer(const int16_t*& p, int32_t n) {
+    p += n;
+    asm("" : "+r"(p));
+}
 
 // Sums of a block's 16 lanes, four lanes per vector (named, not an array,
 // so that they stay in registers).
@@ -160,36 +171,36 @@ JOV_NEON_INLINE void pieceTaps(BlockSums& sums, const typename StridedPieces<kSt
     }
 }
 
-// One chunk at `at`, its pieces loaded one after the other.
+// One chunk at p, its pieces loaded one after the other; p is left at the
+// next chunk, kStride samples on.
 template <int kStride, int kTaps, int kFirstTap, bool kBackward, bool kStart, int p = 0>
-JOV_NEON_INLINE void chunkTaps(BlockSums& sums, const int16_t* at, int16x8_t coeffs) {
+JOV_NEON_INLINE void chunkTaps(BlockSums& sums, const int16_t*& at, int16x8_t coeffs) {
     using Pieces = StridedPieces<kStride>;
+    constexpr int kPieceSamples = kBlockLanes / Pieces::kPieces * kStride;
     if constexpr (p < Pieces::kPieces) {
         const typename Pieces::Piece piece = Pieces::load(at);
+        stepPointer(at, p + 1 < Pieces::kPieces ? kPieceSamples : kStride - p * kPieceSamples);
         pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p>(sums, piece, coeffs);
-        constexpr int kPieceLanes = 16 / Pieces::kPieces;
-        chunkTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p + 1>(
-            sums, at + kPieceLanes * kStride, coeffs);
+        chunkTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p + 1>(sums, at, coeffs);
     }
 }
 
 // Backward taps t = 0 to kTaps - 1 at x[first - t], chunks from the lowest
 // offset up; the first product starts the partial sum.
 template <int kStride, int kTaps, int q = 0>
-JOV_NEON_INLINE void backwardTaps(BlockSums& sums, const int16_t* first, int16x8_t coeffs) {
+JOV_NEON_INLINE void backwardTaps(BlockSums& sums, const int16_t*& at, int16x8_t coeffs) {
     if constexpr (q * kStride < kTaps) {
-        chunkTaps<kStride, kTaps, kTaps - 1 - q * kStride, true, q == 0>(
-            sums, first - (kTaps - 1) + q * kStride, coeffs);
-        backwardTaps<kStride, kTaps, q + 1>(sums, first, coeffs);
+        chunkTaps<kStride, kTaps, kTaps - 1 - q * kStride, true, q == 0>(sums, at, coeffs);
+        backwardTaps<kStride, kTaps, q + 1>(sums, at, coeffs);
     }
 }
 
 // Forward taps t = 0 to kTaps - 1 at x[first + t].
 template <int kStride, int kTaps, int q = 0>
-JOV_NEON_INLINE void forwardTaps(BlockSums& sums, const int16_t* first, int16x8_t coeffs) {
+JOV_NEON_INLINE void forwardTaps(BlockSums& sums, const int16_t*& at, int16x8_t coeffs) {
     if constexpr (q * kStride < kTaps) {
-        chunkTaps<kStride, kTaps, q * kStride, false, false>(sums, first + q * kStride, coeffs);
-        forwardTaps<kStride, kTaps, q + 1>(sums, first, coeffs);
+        chunkTaps<kStride, kTaps, q * kStride, false, false>(sums, at, coeffs);
+        forwardTaps<kStride, kTaps, q + 1>(sums, at, coeffs);
     }
 }
 
@@ -198,8 +209,10 @@ template <int kStride, int kTaps>
 JOV_NEON_INLINE BlockSums partialSum(const int16_t* back, const int16_t* fwd, const int16_t* rowB,
                                      const int16_t* rowF) {
     BlockSums sums;
-    backwardTaps<kStride, kTaps>(sums, back, vld1q_s16(rowB));
-    forwardTaps<kStride, kTaps>(sums, fwd, vld1q_s16(rowF));
+    const int16_t* at = back - (kTaps - 1);
+    backwardTaps<kStride, kTaps>(sums, at, vld1q_s16(rowB));
+    at = fwd;
+    forwardTaps<kStride, kTaps>(sums, at, vld1q_s16(rowF));
     return sums;
 }
 
@@ -242,8 +255,6 @@ struct PhaseClassPlan {
     // Rows gathered from the table when there is no bank.
     alignas(16) int16_t gathered[8][kMaxTapWidth];
 };
-
-constexpr int32_t kBlockLanes = 16;
 
 // x[p + D i] for i = 0 to 3.
 template <int kStride>

@@ -73,7 +73,8 @@ JOV_NEON_INLINE int32x2_t outputTotals(const WindowSums& w) {
 
 // The four accumulators of a pass from its outputs' totals: each output's
 // group and remainder partial sums, shifted on their own, then added.
-JOV_NEON_INLINE int32x4_t passAccumulators(int32x2_t t0, int32x2_t t1, int32x2_t t2, int32x2_t t3) {
+JOV_NEON_INLINE int32x4_t passAccumulators(int32x2_t t0, int32x2_t t1, int32x2_t t2,
+                                           int32x2_t t3) {
     const int32x4_t s01 = vshrq_n_s32(vcombine_s32(t0, t1), kPartialShift);
     const int32x4_t s23 = vshrq_n_s32(vcombine_s32(t2, t3), kPartialShift);
     return vcombine_s32(vpadd_s32(vget_low_s32(s01), vget_high_s32(s01)),
@@ -233,9 +234,9 @@ JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t c
 // One pass whose positions are found one by one (any phase), for both
 // channels; `count` of its four outputs are stored.
 template <int kChannels>
-inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank, int32_t phase,
-                              const int16_t* curL, const int16_t* curR, int16_t* dstL,
-                              int16_t* dstR, int32_t count, int32x4_t gain) {
+inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank,
+                              int32_t phase, const int16_t* curL, const int16_t* curR,
+                              int16_t* dstL, int16_t* dstR, int32_t count, int32x4_t gain) {
     PassAddresses a;
     passAddresses(st, bank, phase, curL, count, a);
     storeOutputs(dstL, passOutputs(a, gain), count);
@@ -291,8 +292,9 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
                 vst1_s16(dstR, scaleFour(offGridAccumulators(lanes, rightOffset), gain));
             }
         } else {
-            onePassByPosition<kChannels>(
-                st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4, gain);
+            onePassByPosition<kChannels>(st, bank, phase, cur,
+                                         pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4,
+                                         gain);
         }
         const int32_t sum = phase + fourFrac;
         phase = sum & (kPhaseOne - 1);
@@ -315,8 +317,9 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
             if (next >= end) break;
             ++count;
         }
-        onePassByPosition<kChannels>(st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset),
-                                     dstL, dstR, count, gain);
+        onePassByPosition<kChannels>(st, bank, phase, cur,
+                                     pointerAt(addressOf(cur) + rightOffset), dstL, dstR, count,
+                                     gain);
         n += count;
         for (int32_t k = 0; k < count; ++k) {
             phase += incFrac;
