@@ -64,6 +64,12 @@ constexpr int16_t kUpBaseGain = 29491;
 // Taps on each side of an output at filter step s.
 constexpr int32_t tapsForStep(int32_t step) { return kFilterLen / step; }
 
+// taps == tapsForStep(step) for a positive step, without a division (the
+// kernels check it on every frame and divide nothing).
+constexpr bool tapsMatchStep(int32_t taps, int32_t step) {
+    return taps >= 0 && taps * step <= kFilterLen && kFilterLen < (taps + 1) * step;
+}
+
 // --- Frames and the work buffer ---
 
 // Frame length L: at least 16 (history shifts copy 16 samples at a time) and

@@ -423,7 +423,7 @@ inline bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, i
         pc.rowB = bank->row(rowB);
         pc.rowF = bank->row(rowF);
     } else {
-        const int32_t taps = tapsForStep(s);
+        const int32_t taps = kGroupTaps * st->tap_groups + st->tap_rem;
         const int32_t width = widthForTaps(taps);
         gatherCoeffRow(interp_filt, s, taps, width, rowB, plan.gathered[2 * c]);
         gatherCoeffRow(interp_filt, s, taps, width, rowF, plan.gathered[2 * c + 1]);
@@ -439,7 +439,7 @@ inline bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, i
 inline bool planPhaseClasses(const rate_convert_state* st, const CoeffBank* bank,
                              PhaseClassPlan& plan) {
     const int32_t L = st->frame_len;
-    const int32_t taps = tapsForStep(st->filter_step);
+    const int32_t taps = kGroupTaps * st->tap_groups + st->tap_rem;
     if (st->in_pos < 0 || st->in_pos >= L) return false;
     for (int32_t period = 1; period <= 4; ++period) {
         const int32_t advance = period * st->phase_inc_frac;
@@ -447,6 +447,12 @@ inline bool planPhaseClasses(const rate_convert_state* st, const CoeffBank* bank
         const int32_t drift = advance - (whole << kPhaseBits);
         const int32_t stride = period * st->phase_inc_int + whole;
         if (!shapeServed(period, stride)) continue;
+        // Class 0 has at least (L - in_pos) / D outputs, whose phases a
+        // drift spreads over more than one grid interval: a cheap refusal of
+        // the advances that do not repeat.
+        const int64_t spread =
+            static_cast<int64_t>(drift < 0 ? -drift : drift) * (L - st->in_pos - stride);
+        if (spread >= static_cast<int64_t>(stride) << kPhaseToGridShift) continue;
         int32_t outputs = 0;
         int32_t counts[4];
         bool served = true;

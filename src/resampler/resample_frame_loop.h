@@ -44,7 +44,7 @@ JOV_KERNEL_TARGET inline bool vectorPathServes(const rate_convert_state* st) {
     const int32_t s = st->filter_step;
     if (s < kMinBankStep || s > kMaxBankStep) return false;
     if (st->tap_groups < 0 || st->tap_rem < 0 || st->tap_rem > 7) return false;
-    if (kGroupTaps * st->tap_groups + st->tap_rem != tapsForStep(s)) return false;
+    if (!tapsMatchStep(kGroupTaps * st->tap_groups + st->tap_rem, s)) return false;
     if (st->phase < 0 || st->phase >= kPhaseOne) return false;
     if (st->phase_inc_frac < 0 || st->phase_inc_frac >= kPhaseOne) return false;
     return st->phase_inc_int >= 0;

@@ -51,7 +51,10 @@ void mergePairs(const int16_t* left, const int16_t* right, int16_t* dst, size_t 
     const int16_t* const blocksEnd = left + (n & ~size_t{7});
     const int16_t* const end = left + n;
     for (; left != blocksEnd; left += 8, right += 8, dst += 16) {
-        vst2q_s16(dst, int16x8x2_t{{vld1q_s16(left), vld1q_s16(right)}});
+        int16x8x2_t frames;
+        frames.val[0] = vld1q_s16(left);
+        frames.val[1] = vld1q_s16(right);
+        vst2q_s16(dst, frames);
     }
     for (; left != end; ++left, ++right, dst += 2) {
         dst[0] = *left;
