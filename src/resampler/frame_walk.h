@@ -8,6 +8,10 @@
 
 #include <stdint.h>
 
+#if defined(__ARM_FEATURE_SAT)
+#include <arm_acle.h>
+#endif
+
 #include "jov_rate_convert.h"
 #include "resampler/engine_formats.h"
 
@@ -15,12 +19,22 @@ namespace jov {
 namespace resampler {
 namespace {
 
-// (acc * gain) >> 24, Q24 times Q15 back to Q15, saturated to 16 bits.
+// (acc * gain) >> 24, Q24 times Q15 back to Q15, saturated to 16 bits; gain
+// is a 16-bit value. The shifted product lies within 2^22 in magnitude, so
+// the clamp works on 32 bits. On ARM: the product's bits from 16 up (one
+// smulwb where the compiler sees it), then the remaining shift by 8 and the
+// saturation in one ssat; the floor of a floor is the floor of >> 24.
 inline int16_t scaleAndSaturate(int32_t acc, int32_t gain) {
-    const int64_t y = (static_cast<int64_t>(acc) * gain) >> kOutputShift;
+#if defined(__ARM_FEATURE_SAT)
+    const int32_t above16 = static_cast<int32_t>(
+        (static_cast<int64_t>(acc) * static_cast<int16_t>(gain)) >> (kOutputShift - 8));
+    return static_cast<int16_t>(__ssat(above16 >> 8, 16));
+#else
+    const int32_t y = static_cast<int32_t>((static_cast<int64_t>(acc) * gain) >> kOutputShift);
     if (y > 32767) return 32767;
     if (y < -32768) return -32768;
     return static_cast<int16_t>(y);
+#endif
 }
 
 // The output positions of one frame for kChannels channels that share them:

@@ -73,8 +73,7 @@ JOV_NEON_INLINE int32x2_t outputTotals(const WindowSums& w) {
 
 // The four accumulators of a pass from its outputs' totals: each output's
 // group and remainder partial sums, shifted on their own, then added.
-JOV_NEON_INLINE int32x4_t passAccumulators(int32x2_t t0, int32x2_t t1, int32x2_t t2,
-                                           int32x2_t t3) {
+JOV_NEON_INLINE int32x4_t passAccumulators(int32x2_t t0, int32x2_t t1, int32x2_t t2, int32x2_t t3) {
     const int32x4_t s01 = vshrq_n_s32(vcombine_s32(t0, t1), kPartialShift);
     const int32x4_t s23 = vshrq_n_s32(vcombine_s32(t2, t3), kPartialShift);
     return vcombine_s32(vpadd_s32(vget_low_s32(s01), vget_high_s32(s01)),
@@ -118,11 +117,17 @@ inline const int16_t* pointerAt(uint32_t address) {
     return reinterpret_cast<const int16_t*>(static_cast<uintptr_t>(address));
 }
 
-JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur) {
+// With kClamp, offsets beyond lastOffset (the places of a frame's last pass
+// past the frame's end) are moved back to it, so that their windows stay
+// inside the history; their results are not stored.
+template <bool kClamp>
+JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur,
+                                    uint32_t lastOffset) {
     const uint32x4_t one = vdupq_n_u32(kPhaseOne);
     const uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
     const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
-    const uint32x4_t offsets = vsraq_n_u32(f.intSteps, sums, kPhaseBits);
+    uint32x4_t offsets = vsraq_n_u32(f.intSteps, sums, kPhaseBits);
+    if (kClamp) offsets = vminq_u32(offsets, vdupq_n_u32(lastOffset));
     const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
     const uint32x4_t b = vshrq_n_u32(vsubq_u32(one, phases), kPhaseToGridShift);
     const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
@@ -211,7 +216,7 @@ JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
 // left channel). The forward window follows the backward one.
 JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t channel) {
     constexpr int32_t kW = kReversedRowWidth;
-    const uint32x4_t back = vaddq_u32(lanes.backL, vdupq_n_u32(channel));
+    const uint32x4_t back = lanes.backL;
     const int16_t* b0;
     const int16_t* b1;
     const int16_t* cb0;
@@ -219,11 +224,15 @@ JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t c
     const int16_t* cf0;
     const int16_t* cf1;
     lanePair(vget_low_u32(back), b0, b1);
+    b0 = pointerAt(addressOf(b0) + channel);
+    b1 = pointerAt(addressOf(b1) + channel);
     lanePair(vget_low_u32(lanes.rowB), cb0, cb1);
     lanePair(vget_low_u32(lanes.rowF), cf0, cf1);
     const int32x2_t t0 = outputTotals(windowSums(b0, b0 + kW, loadRows(cb0, cf0)));
     const int32x2_t t1 = outputTotals(windowSums(b1, b1 + kW, loadRows(cb1, cf1)));
     lanePair(vget_high_u32(back), b0, b1);
+    b0 = pointerAt(addressOf(b0) + channel);
+    b1 = pointerAt(addressOf(b1) + channel);
     lanePair(vget_high_u32(lanes.rowB), cb0, cb1);
     lanePair(vget_high_u32(lanes.rowF), cf0, cf1);
     const int32x2_t t2 = outputTotals(windowSums(b0, b0 + kW, loadRows(cb0, cf0)));
@@ -231,12 +240,52 @@ JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t c
     return passAccumulators(t0, t1, t2, t3);
 }
 
+// The totals of one position off the grid in both channels, its rows loaded
+// once.
+struct StereoTotals {
+    int32x2_t left;
+    int32x2_t right;
+};
+
+JOV_NEON_INLINE StereoTotals stereoTotals(const int16_t* back, const int16_t* rowB,
+                                          const int16_t* rowF, uint32_t rightOffset) {
+    constexpr int32_t kW = kReversedRowWidth;
+    const WindowRows rows = loadRows(rowB, rowF);
+    const int32x2_t left = outputTotals(windowSums(back, back + kW, rows));
+    const int16_t* const r = pointerAt(addressOf(back) + rightOffset);
+    return StereoTotals{left, outputTotals(windowSums(r, r + kW, rows))};
+}
+
+// Both channels' accumulators of four positions off the grid.
+JOV_NEON_INLINE int32x4x2_t offGridStereo(const PassLanes& lanes, uint32_t rightOffset) {
+    const int16_t* b0;
+    const int16_t* b1;
+    const int16_t* cb0;
+    const int16_t* cb1;
+    const int16_t* cf0;
+    const int16_t* cf1;
+    lanePair(vget_low_u32(lanes.backL), b0, b1);
+    lanePair(vget_low_u32(lanes.rowB), cb0, cb1);
+    lanePair(vget_low_u32(lanes.rowF), cf0, cf1);
+    const StereoTotals t0 = stereoTotals(b0, cb0, cf0, rightOffset);
+    const StereoTotals t1 = stereoTotals(b1, cb1, cf1, rightOffset);
+    lanePair(vget_high_u32(lanes.backL), b0, b1);
+    lanePair(vget_high_u32(lanes.rowB), cb0, cb1);
+    lanePair(vget_high_u32(lanes.rowF), cf0, cf1);
+    const StereoTotals t2 = stereoTotals(b0, cb0, cf0, rightOffset);
+    const StereoTotals t3 = stereoTotals(b1, cb1, cf1, rightOffset);
+    int32x4x2_t out;
+    out.val[0] = passAccumulators(t0.left, t1.left, t2.left, t3.left);
+    out.val[1] = passAccumulators(t0.right, t1.right, t2.right, t3.right);
+    return out;
+}
+
 // One pass whose positions are found one by one (any phase), for both
 // channels; `count` of its four outputs are stored.
 template <int kChannels>
-inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank,
-                              int32_t phase, const int16_t* curL, const int16_t* curR,
-                              int16_t* dstL, int16_t* dstR, int32_t count, int32x4_t gain) {
+inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank, int32_t phase,
+                              const int16_t* curL, const int16_t* curR, int16_t* dstL,
+                              int16_t* dstR, int32_t count, int32x4_t gain) {
     PassAddresses a;
     passAddresses(st, bank, phase, curL, count, a);
     storeOutputs(dstL, passOutputs(a, gain), count);
@@ -285,16 +334,18 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     int32_t n = 0;
     // While the pass's fourth position lies in the frame.
     while (cur + threeInt + ((phase + threeFrac) >> kPhaseBits) < end) {
-        const PassLanes lanes = passLanes(f, phase, cur);
+        const PassLanes lanes = passLanes<false>(f, phase, cur, 0);
         if (!lanes.onGrid) {
-            vst1_s16(dstL, scaleFour(offGridAccumulators(lanes, 0), gain));
             if (kChannels == 2) {
-                vst1_s16(dstR, scaleFour(offGridAccumulators(lanes, rightOffset), gain));
+                const int32x4x2_t accs = offGridStereo(lanes, rightOffset);
+                vst1_s16(dstL, scaleFour(accs.val[0], gain));
+                vst1_s16(dstR, scaleFour(accs.val[1], gain));
+            } else {
+                vst1_s16(dstL, scaleFour(offGridAccumulators(lanes, 0), gain));
             }
         } else {
-            onePassByPosition<kChannels>(st, bank, phase, cur,
-                                         pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4,
-                                         gain);
+            onePassByPosition<kChannels>(
+                st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4, gain);
         }
         const int32_t sum = phase + fourFrac;
         phase = sum & (kPhaseOne - 1);
@@ -317,9 +368,18 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
             if (next >= end) break;
             ++count;
         }
-        onePassByPosition<kChannels>(st, bank, phase, cur,
-                                     pointerAt(addressOf(cur) + rightOffset), dstL, dstR, count,
-                                     gain);
+        const uint32_t lastOffset = static_cast<uint32_t>(end - 1 - cur);
+        const PassLanes lanes = passLanes<true>(f, phase, cur, lastOffset);
+        if (!lanes.onGrid) {
+            storeOutputs(dstL, scaleFour(offGridAccumulators(lanes, 0), gain), count);
+            if (kChannels == 2) {
+                storeOutputs(dstR, scaleFour(offGridAccumulators(lanes, rightOffset), gain), count);
+            }
+        } else {
+            onePassByPosition<kChannels>(st, bank, phase, cur,
+                                         pointerAt(addressOf(cur) + rightOffset), dstL, dstR, count,
+                                         gain);
+        }
         n += count;
         for (int32_t k = 0; k < count; ++k) {
             phase += incFrac;
