@@ -2,13 +2,17 @@
 // advance the input by D whole samples (D = 1 to 4) and leave the phase where
 // it was, or so close that no output's coefficient rows change within the
 // frame, outputs c, c + P, c + 2P, ... (class c) share their two coefficient
-// rows and lie D samples apart. Eight outputs of one class are then computed
-// side by side, one per lane: the samples of one tap for the eight outputs
-// are one strided load (vld1, vld2, vld3 or vld4 of the history), and each
-// tap is one multiply-accumulate by its coefficient as a lane scalar. Nothing
-// is reduced across lanes; each group's partial sum is shifted on its own
-// lanes; the eight outputs are scaled and saturated on vector lanes and
-// stored with the classes interleaved (vst1 to vst4).
+// rows and lie D samples apart. Sixteen outputs of one class (a block) are
+// then computed side by side, one per lane: the samples of D consecutive taps
+// for the block are strided loads (vld1, vld2, vld3 or vld4 of the history),
+// and each tap is one multiply-accumulate per four lanes by its coefficient
+// as a lane scalar. Nothing is reduced across lanes; each group's partial sum
+// is shifted on its own lanes; the outputs are scaled and saturated on
+// vector lanes and stored with the classes interleaved (vst1 to vst4).
+//
+// Examples: equal rates and down-sampling by 2, 3 or 4 (P = 1, D = 1 to 4),
+// up-sampling by 2 (P = 2, D = 1) and by 3 (P = 3, D = 1, the phase drifting
+// by one unit per period), 3 : 2 (P = 2, D = 3).
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
 #ifndef JOV_RESAMPLER_NEON_PHASE_CLASSES_H
@@ -274,8 +278,9 @@ JOV_NEON_INLINE int16x4_t centreSamples(const int16_t* p) {
 // scaled and saturated, lanes 0 to 7 in out[0], 8 to 15 in out[1]. With
 // h[0] = 4096 the centre term x[n] * h[0] is a multiple of 8, so it joins a
 // partial sum without changing what the shift of that sum yields; it joins
-// the last one, which holds the outermost taps, whose coefficients are small
-// enough that the sum stays within 32 bits.
+// the last one, which holds the outermost taps: for every step from 40 to 461
+// their coefficient magnitudes on both sides and h[0] add up to less than
+// 4700, far below the 2^16 that keeps the sum within 32 bits.
 template <int kStride>
 inline void classBlock(const int16_t* cur, const PhaseClass& pc, int32_t groups, int32_t rem,
                        int16_t centreCoeff, int32x4_t gain, int16x8_t* out) {

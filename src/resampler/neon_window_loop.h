@@ -12,8 +12,9 @@
 // lanes (phases, carries, rows, windows) and moved to core registers two at
 // a time; passes with an output on the grid (phase 0, which moves the
 // backward window and adds the centre term) compute their addresses one by
-// one instead. The four outputs' group and remainder sums reduce together,
-// each shifted on its own, and are scaled and saturated on vector lanes.
+// one instead. For two channels each position's rows are loaded once. The
+// four outputs' group and remainder sums reduce together, each shifted on its
+// own, and are scaled and saturated on vector lanes.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
 #ifndef JOV_RESAMPLER_NEON_WINDOW_LOOP_H
@@ -211,9 +212,10 @@ JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
     return scaleFour(vaddq_s32(passAccumulators(t0, t1, t2, t3), vld1q_s32(a.centre)), gain);
 }
 
-// The accumulators of four positions off the grid, from the pass's address
-// vectors; `channel` is added to every backward window address (0 for the
-// left channel). The forward window follows the backward one.
+// The accumulators of four positions off the grid in one channel, from the
+// pass's address vectors; `channel` is added to every backward window
+// address (0 for the left channel). The forward window follows the backward
+// one.
 JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t channel) {
     constexpr int32_t kW = kReversedRowWidth;
     const uint32x4_t back = lanes.backL;
@@ -298,8 +300,8 @@ inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* ban
 // A frame through four-position passes. The bank has reversed rows (width
 // 16) and is the state's step's; the state is one the vector path serves,
 // with in_pos in [0, L). Passes whose four positions all lie in the frame
-// run in the loop below; the frame's last pass, with fewer, and any pass
-// with a position on the grid find their positions one by one.
+// run in the loop below, then the frame's last pass, with fewer; passes with
+// a position on the grid find their positions one by one.
 template <int kChannels>
 JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank* bank) {
     const int32_t incFrac = st->phase_inc_frac;

@@ -1,15 +1,24 @@
-// NEON resampling kernels for 32-bit ARM. Per group, four widening
-// multiply-accumulates (backward samples reversed) give 4 lanes that sum to
-// the group's partial sum; groups reduce in pairs, so that each partial sum is
-// shifted separately.
+// NEON resampling kernels for 32-bit ARM. A frame takes one of three paths,
+// each computing exactly what the portable kernel computes:
+//   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
+//     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
+//     phase class at a time, 16 outputs per block side by side on vector
+//     lanes (neon_phase_classes.h);
+//   - other advances with 9 to 16 taps per side (steps 302 and up, such as
+//     44100 <-> 48000 and up-sampling by 6): four output positions per pass,
+//     each output's taps in two windows of 16 samples (neon_window_loop.h);
+//   - everything else: output by output, each group of 8 taps per side
+//     summed by four widening multiply-accumulates (NeonDot below) in the
+//     vector kernels' shared frame loop.
 //
-// The build files compile this file, and only this one, with NEON enabled
-// and then define JOV_RESAMPLE_NEON_KERNEL for the library: CMake gives it
-// -mfpu=neon on every 32-bit ARM build (Debian's armhf baseline has no NEON),
-// Android.bp defines the macro on ARM variants that have NEON. Where the
-// baseline lacks NEON the dispatch runs these kernels only if the CPU reports
-// it. The engine's inline functions this file takes from its headers are
-// scalar integer code, the same with or without NEON.
+// The build files compile this file and resample_neon_copy.cpp, and only
+// those, with NEON enabled and then define JOV_RESAMPLE_NEON_KERNEL for the
+// library: CMake gives them -mfpu=neon on every 32-bit ARM build (Debian's
+// armhf baseline has no NEON), Android.bp defines the macro on ARM variants
+// that have NEON. Where the baseline lacks NEON the dispatch runs these
+// kernels only if the CPU reports it. The engine's inline functions this file
+// takes from its headers are scalar integer code, the same with or without
+// NEON.
 #include "resampler/engine_formats.h"
 #include "resampler/resample_kernels.h"
 #include "resampler/resample_portable.h"
@@ -39,7 +48,7 @@ namespace jov {
 namespace resampler {
 namespace {
 
-// The 16 products of group g, summed into 4 lanes.
+// The third path's groups. The 16 products of group g, summed into 4 lanes.
 inline int32x4_t groupProducts(const int16_t* back, const int16_t* fwd, int16x8_t hb, int16x8_t hf,
                                int32_t g) {
     // Reversed within each half: the high half holds back[-8g .. -8g-3], the
@@ -106,6 +115,9 @@ struct NeonDot {
     }
 };
 
+// The first path that serves the frame. The first two need interp_filt as
+// the table (the phase classes fold the centre term h[0] = 4096 into a
+// partial sum; the windows take rows from the step's bank).
 template <int kChannels>
 int32_t resampleFrameNeon(rate_convert_state* st, const CoeffBank* bank) {
     if (!vectorPathServes(st)) {
