@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Does all set-up, then builds and runs the whole test suite in every build
-# variant: scripts/test.sh [PRESET...]
-# (default: default asan tsan armhf clang clang-armhf).
+# variant: scripts/test.sh [VARIANT...]
+# (default: default asan tsan armhf clang clang-armhf soong).
 # armhf and clang-armhf are the 32-bit ARM cross builds (g++ and clang), run
-# under qemu-arm (scripts/test-armhf.sh); clang is the host build with clang.
+# under qemu-arm (scripts/test-armhf.sh); clang is the host build with clang;
+# soong builds Android.bp with mini-soong for the host and armhf
+# (scripts/test-soong.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan armhf clang clang-armhf)
+[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan armhf clang clang-armhf soong)
 
 for preset in "${presets[@]}"; do
     case $preset in
         armhf | clang-armhf)
             bash scripts/test-armhf.sh "$preset"
+            continue
+            ;;
+        soong)
+            bash scripts/test-soong.sh
             continue
             ;;
     esac
