@@ -21,11 +21,14 @@ adding what this project's Android.bp needs of Soong and mini-soong
 - programs get their flag and source variables (mini-soong writes them only
   for libraries), and a module whose C++ sources all come from its defaults
   still gets the C++ flags and libstdc++;
-- soong_namespace is accepted (module names are unique in this tree).
+- soong_namespace is accepted (module names are unique in this tree);
+- the arch variant's features (SOONG_ARCH_FEATURES, e.g. "neon" for Soong's
+  armv7-a-neon) take their properties from arch: { <arch>: { <feature>: ... } }.
 
 usage: soong_makefile.py MAKEFILE   (run in the folder holding Android.bp; the
 DEB_HOST_ARCH and DEB_HOST_MULTIARCH environment variables pick the target)
 """
+import os
 import sys
 from pathlib import Path
 
@@ -53,6 +56,17 @@ def expand_srcs(args):
     excluded = {f for pattern in args.get("exclude_srcs", []) for f in expand(pattern)}
     args["srcs"] = [f for pattern in args.get("srcs", []) for f in expand(pattern)
                     if f not in excluded]
+    return args
+
+
+def apply_arch_features(args):
+    """Folds arch: { <arch>: { <feature>: {...} } } into arch: { <arch>: {...} }."""
+    arch = args.get("arch", {}).get(cc.map_arch())
+    if arch is None:
+        return args
+    for feature in os.environ.get("SOONG_ARCH_FEATURES", "").split():
+        for key, value in arch.pop(feature, {}).items():
+            arch[key] = arch.get(key, []) + value
     return args
 
 
@@ -98,7 +112,7 @@ _compile_link = cc.cc_compile_link
 
 
 def compile_link(args, binary=True, shared=False, variables=True):
-    args = merge_defaults(expand_srcs(dict(args)))
+    args = merge_defaults(apply_arch_features(expand_srcs(dict(args))))
     system_static = [lib for lib in args.get("static_libs", []) if lib not in all_modules]
     if system_static:
         args["static_libs"] = [lib for lib in args["static_libs"] if lib not in system_static]
@@ -113,7 +127,7 @@ def compile_link(args, binary=True, shared=False, variables=True):
 
 
 def cc_defaults(**args):
-    cc.cc_defaults(**expand_srcs(args))
+    cc.cc_defaults(**apply_arch_features(expand_srcs(args)))
 
 
 def cc_test(**args):

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Android.bp outside a platform tree with Debian's mini-soong
 # (scripts/soong_makefile.py adds what it leaves out of Soong), for the host
-# and for armhf, with g++: the library with the host stand-ins as the
-# platform's libtinyalsa and libsensor, and a consumer that gets only what the
-# library exports. Checks the library's exported symbols
+# and for armhf (as Soong's armv7-a-neon variant), with g++: the library with
+# the host stand-ins as the platform's libtinyalsa and libsensor, and a
+# consumer that gets only what the library exports. Checks the library's exported symbols
 # (tests/abi/check_exports.sh) and runs the consumer. On the host it also
 # builds the cc_test suites as programs and runs them; the armhf suites run in
 # the CMake cross builds.
@@ -34,6 +34,7 @@ for arch in "${archs[@]}"; do
             run=(env "LD_LIBRARY_PATH=.:/usr/lib/$multiarch/android")
             nm=nm
             guest_libdir=
+            features=
             ;;
         armhf)
             multiarch=arm-linux-gnueabihf
@@ -41,6 +42,9 @@ for arch in "${archs[@]}"; do
             guest_libdir=$root/build/armhf/guest/usr/lib/p7zip
             run=(qemu-arm -E "LD_LIBRARY_PATH=.:/usr/lib/$multiarch/android:$guest_libdir")
             nm=$multiarch-nm
+            # Soong's armv7-a-neon variant, as on the phone.
+            features=neon
+            export DEB_CFLAGS_APPEND=-mfpu=neon DEB_CXXFLAGS_APPEND=-mfpu=neon
             ;;
         *) echo "test-soong: unknown architecture $arch" >&2; exit 1 ;;
     esac
@@ -52,7 +56,7 @@ for arch in "${archs[@]}"; do
     rm -rf "$work"
     mkdir -p "$work"
     cp -r Android.bp include src host tests "$work"
-    export DEB_HOST_ARCH=$arch DEB_HOST_MULTIARCH=$multiarch CC=$cc
+    export DEB_HOST_ARCH=$arch DEB_HOST_MULTIARCH=$multiarch CC=$cc SOONG_ARCH_FEATURES=$features
     # Soong links with --no-undefined; the libraries' own dependencies (and
     # armhf libbacktrace's 7z.so) are found as the platform's loader would.
     export DEB_LDFLAGS_APPEND="-Wl,--no-undefined -Wl,-rpath-link,.:$android_libdir${guest_libdir:+:$guest_libdir}"
