@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Does all set-up, then builds and runs the whole test suite in every build
-# variant: scripts/test.sh [VARIANT...]
+# Does all set-up, checks formatting and clang-tidy's checks (scripts/lint.sh),
+# then builds and runs the whole test suite in every build variant:
+#   scripts/test.sh [VARIANT...]
 # (default: default asan tsan armhf clang clang-armhf soong).
 # armhf and clang-armhf are the 32-bit ARM cross builds (g++ and clang), run
 # under qemu-arm (scripts/test-armhf.sh); clang is the host build with clang;
@@ -9,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/lint.sh
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default asan tsan armhf clang clang-armhf soong)
