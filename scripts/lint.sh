@@ -12,8 +12,15 @@ jobs=${JOBS:-$(nproc)}
 
 echo "=== lint: format"
 start=$(date +%s)
-mapfile -t files < <(git ls-files --cached --others --exclude-standard \
-                         '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | grep -vx "$generated")
+list_sources() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard '*.c' '*.cc' '*.cpp' '*.h' '*.hpp'
+    else
+        find . -path ./build -prune -o -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' \
+             -o -name '*.h' -o -name '*.hpp' \) -printf '%P\n' | sort
+    fi
+}
+mapfile -t files < <(list_sources | grep -vx "$generated")
 unformatted=()
 for f in "${files[@]}"; do
     clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
