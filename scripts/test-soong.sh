@@ -90,7 +90,9 @@ for arch in "${archs[@]}"; do
             echo "test-soong: a suite failed" >&2
             exit 1
         fi
-        (cd "$work" && tail -q -n 1 jovaudioutils_*_tests.log)
+        for log in "$work"/jovaudioutils_*_tests.log; do
+            echo "$(basename "$log" .log): $(tail -n 1 "$log")"
+        done
     fi
     echo "=== soong-$arch: done in $(( $(date +%s) - start )) s"
 done

@@ -112,8 +112,6 @@ bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterSta
         Buffer** pass = state.passSlots(queued, &count);
         {
             jov::ScopedLock lock(&queueLock);
-            // Copies pointers: sizeof(Buffer*) is meant.
-            // NOLINTNEXTLINE(bugprone-sizeof-expression)
             memcpy(pass, buffers->array(), count * sizeof(Buffer*));
         }
         size_t written = 0;
