@@ -29,4 +29,12 @@ if [ "$bp_files" != "$cmake_files" ]; then
     exit 1
 fi
 grep -q 'version_script: "src/exports.map"' <<<"$library" || { echo "Android.bp lost the version script"; exit 1; }
-echo "Android.bp matches CMake: $(echo "$bp_files" | wc -l) sources"
+# Every CMake suite that runs on the target (the tools' suites run host
+# programs) is a cc_test of Android.bp.
+suites=$(ls tests/*/CMakeLists.txt | grep -v '^tests/tools/' | xargs cat | grep -v '^ *#' |
+         grep -o 'jov_add_test_suite([a-z_]*' | sed 's/.*(//' | sort -u)
+for suite in $suites; do
+    module "jovaudioutils_$suite" | grep -q '^cc_test {' ||
+        { echo "Android.bp has no cc_test jovaudioutils_$suite"; exit 1; }
+done
+echo "Android.bp matches CMake: $(echo "$bp_files" | wc -l) sources, $(echo "$suites" | wc -l) suites"
