@@ -52,6 +52,12 @@ jovcheck::Report CheckTest::run(Check check, bool write) {
     return report;
 }
 
+jovcheck::Report CheckTest::run(void (*check)(jovcheck::Report*)) {
+    jovcheck::Report report;
+    check(&report);
+    return report;
+}
+
 void CheckTest::stopDaemon() {
     mDaemon.reset();
     unlink(socketPath().c_str());

@@ -26,6 +26,8 @@ protected:
     using Check = void (*)(const jovcheck::Options&, jovcheck::Report*);
     // One group of checks, read-only or with --write.
     jovcheck::Report run(Check check, bool write = false);
+    // One group of checks that has no mode.
+    jovcheck::Report run(void (*check)(jovcheck::Report*));
 
     // The daemon stops listening and its socket goes.
     void stopDaemon();

@@ -13,14 +13,10 @@ namespace {
 using jovcheck::Result;
 using jovcheck::Status;
 
-void loggerOnly(const jovcheck::Options&, jovcheck::Report* report) {
-    jovcheck::checkLogger(report);
-}
-
 using LoggerCheck = CheckTest;
 
 TEST_F(LoggerCheck, AWritableFolderWithItsFreeSpace) {
-    const Result result = only(run(loggerOnly), "logger.folder");
+    const Result result = only(run(jovcheck::checkLogger), "logger.folder");
     EXPECT_EQ(result.subject, debugDir());
     EXPECT_EQ(result.reason.rfind("writable, ", 0), 0u) << result.reason;
     ASSERT_EQ(result.figures.size(), 1u);
@@ -29,11 +25,11 @@ TEST_F(LoggerCheck, AWritableFolderWithItsFreeSpace) {
 
 TEST_F(LoggerCheck, AMissingFolderOrAFileFails) {
     ASSERT_EQ(rmdir(debugDir().c_str()), 0);
-    Result result = only(run(loggerOnly), "logger.folder");
+    Result result = only(run(jovcheck::checkLogger), "logger.folder");
     EXPECT_EQ(result.status, Status::kFail);
     EXPECT_EQ(result.reason, "No such file or directory");
     writeFile(debugDir(), "");
-    result = only(run(loggerOnly), "logger.folder");
+    result = only(run(jovcheck::checkLogger), "logger.folder");
     EXPECT_EQ(result.status, Status::kFail);
     EXPECT_EQ(result.reason, "exists, but is not a folder");
     unlink(debugDir().c_str());
@@ -43,7 +39,7 @@ TEST_F(LoggerCheck, AMissingFolderOrAFileFails) {
 TEST_F(LoggerCheck, AFolderItCannotWriteFails) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes to any folder";
     ASSERT_EQ(chmod(debugDir().c_str(), 0555), 0);
-    const Result result = only(run(loggerOnly), "logger.folder");
+    const Result result = only(run(jovcheck::checkLogger), "logger.folder");
     chmod(debugDir().c_str(), 0755);
     EXPECT_EQ(result.status, Status::kFail);
     EXPECT_EQ(result.reason, "not writable: Permission denied");

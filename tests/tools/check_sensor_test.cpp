@@ -19,10 +19,6 @@ namespace {
 using jovcheck::Result;
 using jovcheck::Status;
 
-void sensorOnly(const jovcheck::Options&, jovcheck::Report* report) {
-    jovcheck::checkSensor(report);
-}
-
 // Delivers `batch` once the sensor is enabled (or a read result when the
 // batch is empty), from a thread of its own.
 class Delivery {
@@ -59,7 +55,7 @@ TEST_F(SensorCheck, TheFirstReadingAsTheListenerReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         jovcheck::ProximityResponder responder(c.distance);
-        const Result result = only(run(sensorOnly), "sensor.event");
+        const Result result = only(run(jovcheck::checkSensor), "sensor.event");
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.reason, c.reason);
     }
@@ -70,13 +66,13 @@ TEST_F(SensorCheck, TheFirstReadingAsTheListenerReadsIt) {
 TEST_F(SensorCheck, EventsOfOtherSensorsAreSkipped) {
     Delivery delivery(
         {sensor_sim::eventOfType(ASENSOR_TYPE_LIGHT, 50.0f), sensor_sim::proximityEvent(0.0f)});
-    EXPECT_EQ(only(run(sensorOnly), "sensor.event").reason, "distance 0: near");
+    EXPECT_EQ(only(run(jovcheck::checkSensor), "sensor.event").reason, "distance 0: near");
 }
 
 TEST_F(SensorCheck, ARangeOtherThanTheFarReadingWarns) {
     sensor_sim::setProximityRange(5.0f);
     jovcheck::ProximityResponder responder(5.0f);
-    const jovcheck::Report report = run(sensorOnly);
+    const jovcheck::Report report = run(jovcheck::checkSensor);
     const Result range = only(report, "sensor.proximity");
     EXPECT_EQ(range.status, Status::kWarn);
     EXPECT_EQ(range.subject, "\"Simulated proximity sensor\"");
@@ -87,7 +83,7 @@ TEST_F(SensorCheck, ARangeOtherThanTheFarReadingWarns) {
 
 TEST_F(SensorCheck, NoSensorWarns) {
     sensor_sim::setProximitySensorPresent(false);
-    const jovcheck::Report report = run(sensorOnly);
+    const jovcheck::Report report = run(jovcheck::checkSensor);
     const Result result = only(report, "sensor.proximity");
     EXPECT_EQ(result.status, Status::kWarn);
     EXPECT_EQ(quotedTexts(result.reason),
@@ -97,7 +93,7 @@ TEST_F(SensorCheck, NoSensorWarns) {
 
 TEST_F(SensorCheck, NoEventQueueFails) {
     sensor_sim::setEventQueueCreationFails(true);
-    const Result result = only(run(sensorOnly), "sensor.event");
+    const Result result = only(run(jovcheck::checkSensor), "sensor.event");
     EXPECT_EQ(result.status, Status::kFail);
     EXPECT_EQ(result.reason,
               "no event queue; the listener logs \"createEventQueue returned NULL\"");
@@ -105,7 +101,7 @@ TEST_F(SensorCheck, NoEventQueueFails) {
 
 TEST_F(SensorCheck, AFailingReadFailsWithTheListenersText) {
     Delivery delivery({}, -EIO);
-    const Result result = only(run(sensorOnly), "sensor.event");
+    const Result result = only(run(jovcheck::checkSensor), "sensor.event");
     EXPECT_EQ(result.status, Status::kFail);
     EXPECT_EQ(result.reason, "the listener logs \"failed to read events: Input/output error\"");
 }
@@ -114,7 +110,7 @@ TEST_F(SensorCheck, AFailingReadFailsWithTheListenersText) {
 TEST_F(SensorCheck, NoEventWithinTheSecondWarns) {
     jov::setPaceDivisorForTest(10);
     const auto start = std::chrono::steady_clock::now();
-    const Result result = only(run(sensorOnly), "sensor.event");
+    const Result result = only(run(jovcheck::checkSensor), "sensor.event");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(result.status, Status::kWarn);
     EXPECT_EQ(result.reason, "no event within 1000 ms of enabling the sensor");

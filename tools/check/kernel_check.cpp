@@ -25,62 +25,49 @@ constexpr int kL = jov::fifoconv::kFrameLen;
 // ones that the FIFO converts is checked.
 constexpr int32_t kCommonRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
+// A rate pair and a layout.
 struct Task {
-    const char* name;
     int32_t inRate;
     int32_t outRate;
     bool stereo;
 };
 
-// The benchmark's tasks (bench/arm, README).
+// The benchmark's six tasks (bench/arm, README).
 constexpr Task kTasks[] = {
-    {"8000->16000 mono", 8000, 16000, false},    {"16000->8000 mono", 16000, 8000, false},
-    {"48000->16000 mono", 48000, 16000, false},  {"16000->48000 mono", 16000, 48000, false},
-    {"44100->48000 stereo", 44100, 48000, true}, {"48000->44100 stereo", 48000, 44100, true},
+    {8000, 16000, false},  {16000, 8000, false}, {48000, 16000, false},
+    {16000, 48000, false}, {44100, 48000, true}, {48000, 44100, true},
 };
 
-// A converter as the set-up leaves it for a rate pair, over history windows
-// and output buffers of its own, both channels set up. Between frames the
-// history moves as the streaming layer moves it.
+// A converter as AudioFifo drives it (two channels, planar, so that both
+// histories are set up), after its first full frame: the streaming layer has
+// set up the ratio's parameters and the FIFO's gain, and the history holds
+// that frame. From there the kernels run on it frame by frame directly;
+// before each frame the history moves as the streaming layer moves it.
 class KernelFrame {
 public:
     KernelFrame(int32_t inRate, int32_t outRate, std::mt19937* rng)
-        : mHistL(kHistory), mHistR(kHistory), mIn(kL), mOutL(kOut), mOutR(kOut) {
-        rate_conv_params params{};
-        params.in_left = mIn.data();
-        params.out_left = mOutL.data();
-        params.hist_left = mHistL.data();
-        params.in_right = mIn.data();
-        params.out_right = mOutR.data();
-        params.hist_right = mHistR.data();
-        params.in_rate = inRate;
-        params.out_rate = outRate;
-        params.frame_len = kL;
-        params.first = 1;
-        params.stereo = 1;
+        : mWork(static_cast<size_t>(jov::resampler::kWorkBufferFramesStereo * kL)) {
+        rate_convert_config config{mWork.data(), inRate, outRate, kL, 1, 0, 0};
         mState = rate_convert_state{};
-        rate_conv_init(&params, &mState);
-        fill(mHistL.data(), kHistory, rng);
-        fill(mHistR.data(), kHistory, rng);
-        // The gain AudioFifo converts with.
-        mState.out_gain = static_cast<int16_t>((mState.base_gain * jov::fifoconv::kGain) >>
-                                               jov::resampler::kStreamGainShift);
+        rate_convert_init(&config, &mState);
+        std::vector<int16_t> first(2 * kL);
+        std::vector<int16_t> out(2 * kOut);
+        fill(first.data(), 2 * kL, rng);
+        rate_convert_io io{first.data(),      out.data(), first.data() + kL,
+                           out.data() + kOut, kL,         kOut};
+        rate_convert(&io, &mState, jov::fifoconv::kGain);
     }
 
-    KernelFrame(const KernelFrame& other)
-        : mHistL(other.mHistL),
-          mHistR(other.mHistR),
-          mIn(other.mIn),
-          mOutL(other.mOutL),
-          mOutR(other.mOutR),
-          mState(other.mState) {
-        mState.hist_left = mHistL.data();
-        mState.hist_right = mHistR.data();
-        mState.cur_left = mHistL.data() + other.curOffset(false);
-        mState.cur_right = mHistR.data() + other.curOffset(true);
-        mState.src_left = mState.src_right = mIn.data();
-        mState.dst_left = mOutL.data();
-        mState.dst_right = mOutR.data();
+    KernelFrame(const KernelFrame& other) : mWork(other.mWork), mState(other.mState) {
+        // Every pointer of the state points into the work buffer: onto this
+        // copy's.
+        for (int16_t** p :
+             {&mState.hist_left, &mState.hist_right, &mState.cur_left, &mState.cur_right,
+              &mState.src_left, &mState.src_right, &mState.dst_left, &mState.dst_right,
+              &mState.frame_in_left, &mState.frame_in_right, &mState.frame_out_left,
+              &mState.frame_out_right}) {
+            *p = mWork.data() + (*p - other.mWork.data());
+        }
     }
     KernelFrame& operator=(const KernelFrame&) = delete;
 
@@ -88,31 +75,30 @@ public:
         for (int i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((*rng)());
     }
 
+    // The history step: the window moves left by one frame and `left` and
+    // `right` (kL samples each) become its newest third.
+    void append(const int16_t* left, const int16_t* right) {
+        for (int16_t* hist : {mState.hist_left, mState.hist_right}) {
+            std::memmove(hist, hist + kL, sizeof(int16_t) * 2 * kL);
+        }
+        std::memcpy(mState.hist_left + 2 * kL, left, sizeof(int16_t) * kL);
+        std::memcpy(mState.hist_right + 2 * kL, right, sizeof(int16_t) * kL);
+    }
+
     int32_t run(const ResampleKernel& kernel, const CoeffBank* bank, bool stereo) {
         return stereo ? kernel.stereo(&mState, bank) : kernel.mono(&mState, bank);
     }
 
-    // The history step: the window moves left by one frame and `left` and
-    // `right` (kL samples each) become its newest third.
-    void append(const int16_t* left, const int16_t* right) {
-        std::memmove(mHistL.data(), mHistL.data() + kL, sizeof(int16_t) * 2 * kL);
-        std::memmove(mHistR.data(), mHistR.data() + kL, sizeof(int16_t) * 2 * kL);
-        std::memcpy(mHistL.data() + 2 * kL, left, sizeof(int16_t) * kL);
-        std::memcpy(mHistR.data() + 2 * kL, right, sizeof(int16_t) * kL);
-    }
-
     const rate_convert_state& state() const { return mState; }
-    rate_convert_state& state() { return mState; }
-    const std::vector<int16_t>& out(bool right) const { return right ? mOutR : mOutL; }
+    const int16_t* out(bool right) const { return right ? mState.dst_right : mState.dst_left; }
     long curOffset(bool right) const {
-        return right ? mState.cur_right - mHistR.data() : mState.cur_left - mHistL.data();
+        return right ? mState.cur_right - mState.hist_right : mState.cur_left - mState.hist_left;
     }
 
 private:
-    static constexpr int kHistory = jov::resampler::kHistoryFrames * kL;
     static constexpr int kOut = jov::resampler::kFrameOutFrames * kL;
 
-    std::vector<int16_t> mHistL, mHistR, mIn, mOutL, mOutR;
+    std::vector<int16_t> mWork;
     rate_convert_state mState;
 };
 
@@ -196,6 +182,10 @@ void comparePair(const ResampleKernel& portable, std::vector<VariantRun>* varian
     }
     std::vector<int16_t> left(kL), right(kL);
     for (int frame = 0; frame < frames; ++frame) {
+        KernelFrame::fill(left.data(), kL, &rng);
+        KernelFrame::fill(right.data(), kL, &rng);
+        ref.append(left.data(), right.data());
+        for (KernelFrame& run : runs) run.append(left.data(), right.data());
         const int32_t refCount = ref.run(portable, nullptr, stereo);
         for (size_t v = 0; v < variants->size(); ++v) {
             VariantRun& variant = (*variants)[v];
@@ -214,10 +204,6 @@ void comparePair(const ResampleKernel& portable, std::vector<VariantRun>* varian
                 }
             }
         }
-        KernelFrame::fill(left.data(), kL, &rng);
-        KernelFrame::fill(right.data(), kL, &rng);
-        ref.append(left.data(), right.data());
-        for (KernelFrame& run : runs) run.append(left.data(), right.data());
     }
 }
 
@@ -229,6 +215,12 @@ bool contains(const std::vector<std::string>& names, const char* name) {
 double nsPerOutput(const ResampleKernel& kernel, const Task& task, double budgetMs) {
     std::mt19937 rng(1);
     KernelFrame frame(task.inRate, task.outRate, &rng);
+    std::vector<int16_t> left(kL), right(kL);
+    for (int i = 0; i < 2; ++i) {
+        KernelFrame::fill(left.data(), kL, &rng);
+        KernelFrame::fill(right.data(), kL, &rng);
+        frame.append(left.data(), right.data());
+    }
     const OwnBank bank(frame.state().filter_step);
     const CoeffBank* usedBank = kernel.usesBank ? bank.get() : nullptr;
     const int channels = task.stereo ? 2 : 1;
@@ -299,13 +291,13 @@ void checkIdentical(const Kernels& kernels, int frames, Report* report,
 std::vector<TaskTimes> checkTimes(const Kernels& kernels, double budgetMs, Report* report) {
     std::vector<TaskTimes> times;
     for (const Task& task : kTasks) {
-        TaskTimes t{task.name, {}};
+        TaskTimes t{pairName(task.inRate, task.outRate, task.stereo), {}};
         std::string text;
         for (const ResampleKernel* k : kernels) {
             t.nsPerOutput.push_back(nsPerOutput(*k, task, budgetMs));
             text += format("%s%s %.2f", text.empty() ? "" : ", ", k->name, t.nsPerOutput.back());
         }
-        Result& r = report->add(Status::kOk, "kernels.time", task.name,
+        Result& r = report->add(Status::kOk, "kernels.time", t.task,
                                 text + " ns per output sample per channel");
         for (size_t i = 0; i < kernels.size(); ++i)
             r.figures.emplace_back(kernels[i]->name, t.nsPerOutput[i]);
