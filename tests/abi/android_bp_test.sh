@@ -4,7 +4,9 @@
 # usage: android_bp_test.sh SOURCE_DIR CMAKE_SOURCE_LIST
 set -euo pipefail
 src=$1 list=$2
-patterns=$(sed -n '/srcs: \[/,/\]/p' "$src/Android.bp" | grep -o '"[^"]*"' | tr -d '"')
+# The library module's own srcs (other modules compile more).
+patterns=$(sed -n '/^cc_library_shared {/,/^}/p' "$src/Android.bp" | sed -n '/srcs: \[/,/\]/p' |
+    grep -o '"[^"]*"' | tr -d '"')
 [ -n "$patterns" ] || { echo "no srcs patterns in Android.bp"; exit 1; }
 cd "$src"
 shopt -s globstar nullglob
