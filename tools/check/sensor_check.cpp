@@ -24,7 +24,9 @@ constexpr int kEventWaitMs = 1000;
 
 void checkRange(const android::Sensor& sensor, Report* report) {
     const float range = sensor.getMaxValue();
-    const std::string name = std::string("\"") + sensor.getName().c_str() + "\"";
+    // String8's conversion, which platform releases old and new both have.
+    const char* text = sensor.getName();
+    const std::string name = std::string("\"") + text + "\"";
     if (range == spk::kFarDistance) {
         report->add(Status::kOk, "sensor.proximity", name,
                     format("range 0 to %g, its far reading the listener's", range));

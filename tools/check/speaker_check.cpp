@@ -107,8 +107,9 @@ void exerciseFound(const spk::AmpProbe& probe, Report* report) {
                                 {probe.offloadVolume, 2}};
     for (const Written& w : controls) {
         for (int i = 0; w.ctl != nullptr && i < probe.lookupCount; ++i) {
-            if (probe.lookups[i].ctl == w.ctl)
+            if (probe.lookups[i].ctl == w.ctl) {
                 exerciseControl(w.ctl, probe.lookups[i].name, w.count, report);
+            }
         }
     }
 }
