@@ -10,14 +10,15 @@
 
 #include "common/builtin_paths.h"
 #include "common/pacing.h"
+#include "echo/echo_dsp_codes.h"
 #include "jov_adspd.h"
 
 namespace jovcheck {
 namespace {
 
-// The request of the round trip: the echo control's key (src/echo/echo_dsp.cpp)
+// The request of the round trip: the echo control's key
 // with the value that says echo control is off, the DSP's state at rest.
-constexpr int kEchoControlKey = 2;
+using jov::echo::kEchoControlKey;
 constexpr int kEchoControlOff = 0;
 // How long the round trip waits for the answer.
 constexpr int kAnswerWaitMs = 1000;
