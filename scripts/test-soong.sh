@@ -55,7 +55,7 @@ for arch in "${archs[@]}"; do
     work=build/soong/$arch
     rm -rf "$work"
     mkdir -p "$work"
-    cp -r Android.bp include src host tests "$work"
+    cp -r Android.bp include src host tests tools "$work"
     export DEB_HOST_ARCH=$arch DEB_HOST_MULTIARCH=$multiarch CC=$cc SOONG_ARCH_FEATURES=$features
     # Soong links with --no-undefined; the libraries' own dependencies (and
     # armhf libbacktrace's 7z.so) are found as the platform's loader would.
