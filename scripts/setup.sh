@@ -8,7 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config binutils file
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-numpy python3-matplotlib sox
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
+    mini-soong dpkg-dev
     libsndfile1-dev libspeexdsp-dev libsoxr-dev libsamplerate0-dev valgrind
     android-libutils-dev android-liblog-dev android-platform-frameworks-native-headers
     "$@"

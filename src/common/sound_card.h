@@ -8,6 +8,10 @@ namespace jov {
 
 constexpr unsigned int kSoundCard = 0;
 
+// The card's PCM device of the echo reference's loopback streams (playback
+// and capture).
+constexpr unsigned int kEchoLoopbackDevice = 63;
+
 }  // namespace jov
 
 #endif  // JOV_COMMON_SOUND_CARD_H

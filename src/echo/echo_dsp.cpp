@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/jov_log.h"
+#include "echo/echo_dsp_codes.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
 #include "jov_adspd.h"
@@ -13,9 +14,6 @@ namespace jov {
 namespace echo {
 namespace {
 
-constexpr int kRecognitionPause = 2;
-constexpr int kRecognitionResume = 3;
-constexpr int kEchoControlKey = 2;
 constexpr int kIsConnRetries = 50;
 constexpr useconds_t kIsConnRetryMicros = 1000;
 

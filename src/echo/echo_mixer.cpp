@@ -12,8 +12,6 @@ namespace jov {
 namespace echo {
 namespace {
 
-constexpr unsigned kLoopbackDevice = 63;
-
 mixer_ctl* findControl(const char* function, const char* control) JOV_REQUIRES(gEchoLock) {
     mixer_ctl* ctl = gMixer != nullptr ? mixer_get_ctl_by_name(gMixer, control) : nullptr;
     if (ctl == nullptr) JOV_LOGE(kTag, kNoControl, function, control);
@@ -25,7 +23,7 @@ mixer_ctl* findControl(const char* function, const char* control) JOV_REQUIRES(g
 // ready stays in the slot so that the caller's clean-up closes it.
 bool openLoopback(bool playback) JOV_REQUIRES(gEchoLock) {
     pcm*& slot = playback ? gLoopbackRx : gLoopbackTx;
-    slot = pcm_open(kSoundCard, kLoopbackDevice, playback ? PCM_OUT : PCM_IN, &gLoopbackConfig);
+    slot = pcm_open(kSoundCard, kEchoLoopbackDevice, playback ? PCM_OUT : PCM_IN, &gLoopbackConfig);
     if (slot != nullptr && pcm_is_ready(slot)) return true;
     const char* error = slot != nullptr ? pcm_get_error(slot) : kNoHandle;
     if (playback) {

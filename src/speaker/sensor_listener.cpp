@@ -14,6 +14,7 @@
 #include "common/pacing.h"
 #include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
+#include "speaker/proximity_sensor.h"
 #include "speaker/speaker_texts.h"
 #include "speaker/threadless_listeners.h"
 
@@ -29,7 +30,6 @@ namespace {
 constexpr int kEventsPerRead = 8;
 constexpr int kPollMs = 1000;
 constexpr int64_t kEventRateNs = 20000000;  // 20 ms
-constexpr float kFarDistance = 100.0f;      // the far reading; also the top of the range
 
 thread_local const void* tReporting = nullptr;
 
@@ -38,9 +38,11 @@ struct ReportScope {
     ~ReportScope() { tReporting = nullptr; }
 };
 
-SensorManager& sensorManager() { return android::Singleton<SensorManager>::getInstance(); }
-
 }  // namespace
+
+SensorManager& jov::speaker::sensorManager() {
+    return android::Singleton<SensorManager>::getInstance();
+}
 
 const void* jov::speaker::reportingListener() { return tReporting; }
 
@@ -76,7 +78,7 @@ JshSensorListener::~JshSensorListener() {
 }
 
 int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) {
-    SensorManager& manager = sensorManager();
+    SensorManager& manager = spk::sensorManager();
     // Declared before the lock so that it is dropped after the lock is
     // released: if this were the last reference, the listener goes last.
     sp<JshSensorListener> self;
@@ -121,7 +123,7 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
 }
 
 void JshSensorListener::disableSensor() {
-    SensorManager& manager = sensorManager();
+    SensorManager& manager = spk::sensorManager();
     // Dropped after the lock is released; may destroy this listener.
     sp<JshSensorListener> disposeAfterUnlock;
     Mutex::Autolock lock(mLock);
@@ -137,15 +139,8 @@ void JshSensorListener::handleProximity(float distance) {
     Mutex::Autolock lock(mLock);
     if (!mEnabled) return;
     mPrevState = mState;
-    if (distance < 0.0f || distance > kFarDistance) {
-        JOV_LOGE(spk::kListenerTag, spk::kDistanceOutOfRange);
-        mState = PROXIMITY_UNKNOWN;
-    } else if (distance < kFarDistance) {
-        mState = PROXIMITY_NEAR;
-    } else {
-        // The far reading, and also a NaN, which fails every comparison.
-        mState = PROXIMITY_FAR;
-    }
+    mState = spk::proximityStateFor(distance);
+    if (mState == PROXIMITY_UNKNOWN) JOV_LOGE(spk::kListenerTag, spk::kDistanceOutOfRange);
 }
 
 int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* data) {

@@ -14,7 +14,10 @@ nm=${3:-nm}
 # Symbols every shared object defines, which are not part of the interface.
 toolchain='^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|_bss_end__|__end__)$'
 
-actual=$("$nm" -D --defined-only --format=posix "$lib" | awk '{print $1}' | { grep -Ev "$toolchain" || true; } |
+# Only global, weak and unique symbols are exported: a local one (lower-case
+# type) can sit in the dynamic table for a relocation, hidden from callers.
+actual=$("$nm" -D --defined-only --format=posix "$lib" | awk '$2 ~ /^[A-Zuvw]$/ {print $1}' |
+         { grep -Ev "$toolchain" || true; } |
          c++filt | sort -u)
 shopt -s nullglob
 lists=("$expected_dir"/*.txt)

@@ -30,8 +30,8 @@ struct SilentDaemon {
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
-        bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        listen(listenFd, 4);
+        EXPECT_EQ(bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        EXPECT_EQ(listen(listenFd, 4), 0);
     }
     void acceptOne() { clientFd = accept(listenFd, nullptr, nullptr); }
     ~SilentDaemon() {

@@ -13,6 +13,8 @@ export PKG_CONFIG_PATH=$pcdir
 pkg-config --cflags jovaudioutils | grep -q "$work/prefix" || {
     echo "pkg-config cflags do not name the install prefix"; exit 1; }
 
+"$cc" -std=c11 -Wall -Werror -c "$src/every_header.c" $(pkg-config --cflags jovaudioutils) -o "$work/every_header_c.o"
+"$cxx" -std=c++17 -Wall -Werror -c "$src/every_header.cpp" $(pkg-config --cflags jovaudioutils) -o "$work/every_header_cpp.o"
 "$cc" -std=c11 -Wall -Werror "$src/consumer.c" $(pkg-config --cflags --libs jovaudioutils) -o "$work/consumer_c"
 "$cxx" -std=c++17 -Wall -Werror "$src/consumer.cpp" $(pkg-config --cflags --libs jovaudioutils) -o "$work/consumer_cpp"
 "$work/consumer_c"

@@ -147,8 +147,9 @@ TEST_F(NamingTest, LongNamesAreCutTo254Characters) {
 }
 
 TEST_F(NamingTest, RelativeNameBehindAnElevenCharacterDirectoryKeeps242Characters) {
-    // The built-in "/data/debug" is 11 characters long; so is this directory.
-    char dir[] = "/tmp/XXXXXX";
+    // The built-in "/data/debug" is 11 characters long; so is this directory,
+    // made in the working directory because a phone has no /tmp.
+    char dir[] = "jovlgXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     jov::overrideBuiltinPathForTest(jov::BuiltinPath::kDebugDir, dir);
     const std::string name(300, 'n');

@@ -9,10 +9,17 @@
 
 namespace jovtest {
 
+// A phone has no /tmp; its test programs run with /data/local/tmp.
+#ifdef __ANDROID__
+constexpr char kDefaultTempBase[] = "/data/local/tmp";
+#else
+constexpr char kDefaultTempBase[] = "/tmp";
+#endif
+
 TempDir::TempDir() {
     const char* base = getenv("TMPDIR");
     std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/jovtest-XXXXXX";
+        std::string(base != nullptr && *base != '\0' ? base : kDefaultTempBase) + "/jovtest-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << pattern;
     }

@@ -19,6 +19,11 @@ bool SimulatedService::proximityPresent() {
     return mProximityPresent;
 }
 
+float SimulatedService::proximityRange() {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mProximityRange;
+}
+
 bool SimulatedService::openConnection(int* id, int* fd) {
     std::lock_guard<std::mutex> lock(mLock);
     if (mQueueCreationFails) return false;
@@ -111,6 +116,7 @@ int SimulatedService::setRate(int id, int32_t /*handle*/, int64_t ns) {
 void SimulatedService::reset() {
     std::lock_guard<std::mutex> lock(mLock);
     mProximityPresent = true;
+    mProximityRange = kDefaultProximityRange;
     mQueueCreationFails = false;
     mStats = Stats();
     mChanged.notify_all();
@@ -119,6 +125,11 @@ void SimulatedService::reset() {
 void SimulatedService::setProximityPresent(bool present) {
     std::lock_guard<std::mutex> lock(mLock);
     mProximityPresent = present;
+}
+
+void SimulatedService::setProximityRange(float range) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mProximityRange = range;
 }
 
 void SimulatedService::setQueueCreationFails(bool fails) {

@@ -26,6 +26,7 @@ public:
 
     // Client side, used by SensorManager and SensorEventQueue.
     bool proximityPresent();
+    float proximityRange();
     // A new connection id and its descriptor, or false when creation fails.
     bool openConnection(int* id, int* fd);
     void closeConnection(int id);
@@ -36,6 +37,7 @@ public:
     // Test side.
     void reset();
     void setProximityPresent(bool present);
+    void setProximityRange(float range);
     void setQueueCreationFails(bool fails);
     int deliver(const std::vector<ASensorEvent>& events, bool isStatus, int status);
     template <typename Pred>
@@ -74,6 +76,7 @@ private:
     std::map<int, Connection> mConnections;
     int mNextId = 1;
     bool mProximityPresent = true;
+    float mProximityRange = kDefaultProximityRange;
     bool mQueueCreationFails = false;
     Stats mStats;
 };

@@ -10,6 +10,7 @@ SimulatedService& service() { return SimulatedService::instance(); }
 
 void reset() { service().reset(); }
 void setProximitySensorPresent(bool present) { service().setProximityPresent(present); }
+void setProximityRange(float range) { service().setProximityRange(range); }
 void setEventQueueCreationFails(bool fails) { service().setQueueCreationFails(fails); }
 
 ASensorEvent eventOfType(int32_t type, float value) {

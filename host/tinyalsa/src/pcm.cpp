@@ -127,4 +127,22 @@ const char* pcm_get_error(const struct pcm* pcm) {
     return pcm->error.c_str();
 }
 
+struct pcm_params* pcm_params_get(unsigned int card, unsigned int device, unsigned int flags) {
+    tinyalsa_sim::ReturnHook returnHook;
+    tinyalsa_sim::SoundCard& sc = soundCard();
+    std::lock_guard<std::mutex> lock(sc.lock);
+    const bool nodeExists = sc.pcmNodes.count({card, device, directionOf(flags)}) != 0;
+    const int openError = nodeExists ? sc.takeFailure(Op::kPcmOpen) : ENOENT;
+    if (openError != 0) {
+        errno = openError;
+        return nullptr;
+    }
+    return new pcm_params{card, device, flags};
+}
+
+void pcm_params_free(struct pcm_params* pcm_params) {
+    tinyalsa_sim::ReturnHook returnHook;
+    delete pcm_params;
+}
+
 }  // extern "C"

@@ -81,6 +81,14 @@ struct mixer {
     std::vector<std::unique_ptr<mixer_ctl>> ctls;  // the controls present at open
 };
 
+// The stand-in's device parameters hold nothing but the node they were read
+// from.
+struct pcm_params {
+    unsigned card;
+    unsigned device;
+    unsigned flags;
+};
+
 struct pcm {
     unsigned card;
     unsigned device;

@@ -39,7 +39,7 @@ std::vector<int> controlValues(unsigned card, const std::string& name);
 // A PCM device node that opens in `direction` (PCM_OUT or PCM_IN). Opening a
 // device that was not added gives a handle that isn't ready, with the error
 // text "cannot open device '/dev/snd/pcmC<card>D<device><p|c>': No such file or
-// directory".
+// directory"; pcm_params_get of it gives NULL with errno ENOENT.
 void addPcm(unsigned card, unsigned device, unsigned direction);
 
 // Steps that can be made to fail.
@@ -50,7 +50,8 @@ enum class Op {
     kSetValue,      // mixer_ctl_set_value returns -error, value unchanged
     kSetArray,      // mixer_ctl_set_array returns -error, values unchanged
     kPcmNoHandle,   // pcm_open returns NULL
-    kPcmOpen,       // the device node does not open: handle not ready
+    kPcmOpen,       // the device node does not open: handle not ready, or
+                    // pcm_params_get returns NULL
     kPcmHwParams,   // the node opens but refuses the configuration: not ready
     kPcmStart,      // pcm_start returns -error
     kPcmClose,      // pcm_close returns -error (the handle is freed all the same)

@@ -27,6 +27,9 @@ public:
     const String8& getName() const;
     int32_t getHandle() const;
     int32_t getType() const;
+    // The sensor's range: its greatest reading (for the proximity sensor, in
+    // centimetres).
+    float getMaxValue() const;
 
 private:
     String8 mName;

@@ -20,11 +20,16 @@ namespace sensor_sim {
 // Handle of the simulated proximity sensor.
 constexpr int32_t kProximityHandle = 1;
 
-// Back to the initial device: proximity sensor present, queue creation
-// working, counters at zero. Open queues stay open.
+// The proximity sensor's range (Sensor::getMaxValue) unless a test sets
+// another: its far reading is 100.
+constexpr float kDefaultProximityRange = 100.0f;
+
+// Back to the initial device: proximity sensor present with the default
+// range, queue creation working, counters at zero. Open queues stay open.
 void reset();
 
 void setProximitySensorPresent(bool present);
+void setProximityRange(float range);
 // While set, SensorManager::createEventQueue() returns null.
 void setEventQueueCreationFails(bool fails);
 

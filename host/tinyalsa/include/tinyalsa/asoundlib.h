@@ -1,6 +1,7 @@
 /*
- * Host stand-in for the part of tinyalsa that libjovaudioutils calls: mixer
- * controls by name and PCM streams. The declarations keep tinyalsa's
+ * Host stand-in for the part of tinyalsa that libjovaudioutils and
+ * jovaudio-check call: mixer controls by name, PCM streams and a device's
+ * parameters. The declarations keep tinyalsa's
  * signatures so that the library's code is the same on the phone and on the
  * host. Behind them sits a simulated sound card, set up and inspected by tests
  * through "tinyalsa_test.h".
@@ -47,6 +48,7 @@ struct pcm_config {
 struct mixer;
 struct mixer_ctl;
 struct pcm;
+struct pcm_params;
 
 /* The mixer of a card, or NULL when the card does not exist. */
 struct mixer* mixer_open(unsigned int card);
@@ -74,6 +76,12 @@ int pcm_start(struct pcm* pcm);
 int pcm_close(struct pcm* pcm);
 /* Text of the stream's last error; empty when there was none. */
 const char* pcm_get_error(const struct pcm* pcm);
+
+/* What a PCM device node supports, read from the node without setting up a
+ * stream; NULL (errno set) when the node does not open. */
+struct pcm_params* pcm_params_get(unsigned int card, unsigned int device, unsigned int flags);
+/* Frees it; NULL is ignored. */
+void pcm_params_free(struct pcm_params* pcm_params);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,42 @@
+// jovaudio-check: tells a HAL engineer, before any call is made, whether
+// libjovaudioutils will work on this device. Run on the device (adb shell) or
+// on a host, where tinyalsa and the sensor service are the stand-ins.
+//
+// usage: jovaudio-check [--write] [--json] [--quick]   (--help for more)
+#include <cstdio>
+#include <string>
+
+#include "checks.h"
+#include "options.h"
+#include "report.h"
+#if defined(JOV_CHECK_HOST_BUILD)
+#include "host/host_setup.h"
+#endif
+
+int main(int argc, char** argv) {
+    jovcheck::Options options;
+    std::string error;
+    if (!jovcheck::parseOptions(argc, argv, &options, &error)) {
+        fprintf(stderr, "%s\n%s", error.c_str(), jovcheck::usage(argv[0]).c_str());
+        return 2;
+    }
+    if (options.help) {
+        fputs(jovcheck::usage(argv[0]).c_str(), stdout);
+        return 0;
+    }
+#if defined(JOV_CHECK_HOST_BUILD)
+    jovcheck::HostSetup host(options);
+    if (!host.error().empty()) {
+        fprintf(stderr, "%s\n", host.error().c_str());
+        return 2;
+    }
+#endif
+    jovcheck::Report report;
+    jovcheck::runChecks(options, &report);
+    if (options.json) {
+        jovcheck::writeJson(report, jovcheck::heading(options), stdout);
+    } else {
+        jovcheck::writeText(report, jovcheck::heading(options), stdout);
+    }
+    return jovcheck::exitStatus(report);
+}
