@@ -23,11 +23,11 @@ int32_t stereoPortable(rate_convert_state* state, const CoeffBank*) {
     return resampleStereoPortable(state);
 }
 
-const ResampleKernel kPortable{"portable", monoPortable, stereoPortable, false, nullptr};
+const ResampleKernel kPortable{"portable", monoPortable, stereoPortable, false};
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
-const ResampleKernel kSse2{"sse2", resampleMonoSse2, resampleStereoSse2, true, nullptr};
-const ResampleKernel kAvx2{"avx2", resampleMonoAvx2, resampleStereoAvx2, true, nullptr};
+const ResampleKernel kSse2{"sse2", resampleMonoSse2, resampleStereoSse2, true};
+const ResampleKernel kAvx2{"avx2", resampleMonoAvx2, resampleStereoAvx2, true};
 
 bool cpuHasAvx2() {
     __builtin_cpu_init();

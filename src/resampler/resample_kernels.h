@@ -34,7 +34,7 @@ struct ResampleKernel {
     KernelFn stereo;
     bool usesBank;
     // Copies of the variant's own, or null for the portable ones.
-    const StreamCopies* copies;
+    const StreamCopies* copies = nullptr;
 };
 
 // The variants this build has that the running CPU can execute: the portable
