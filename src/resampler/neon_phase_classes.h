@@ -26,6 +26,7 @@
 #include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
 #include "resampler/neon_lanes.h"
+#include "resampler/resample_frame_loop.h"
 
 namespace jov {
 namespace resampler {
@@ -419,11 +420,12 @@ inline bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, i
         if ((phase & kBelowGrid) == 0 || (lastPhase & kBelowGrid) == 0) return false;
     }
     PhaseClass& pc = plan.classes[c];
+    const TapRows rows = tapRowsAt(s, phase);
     pc.centre = phase == 0;
     pc.centreAt = n - st->in_pos;
-    pc.backAt = pc.centreAt - (pc.centre ? 1 : 0);
-    const int32_t rowB = pc.centre ? s : (s * (phase >> kPhaseToGridShift)) >> kGridBits;
-    const int32_t rowF = (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits;
+    pc.backAt = pc.centreAt + rows.backAt;
+    const int32_t rowB = rows.rowB;
+    const int32_t rowF = rows.rowF;
     if (bank != nullptr) {
         pc.rowB = bank->row(rowB);
         pc.rowF = bank->row(rowF);

@@ -28,6 +28,7 @@
 #include "resampler/engine_formats.h"
 #include "resampler/frame_walk.h"
 #include "resampler/neon_lanes.h"
+#include "resampler/resample_frame_loop.h"
 
 namespace jov {
 namespace resampler {
@@ -177,18 +178,11 @@ inline void passAddresses(const rate_convert_state* st, const CoeffBank* bank, i
             }
             return;
         }
-        int32_t rowB = s;
-        int32_t rowF = s;
-        int32_t backAt = -1;
-        if (phase != 0) {
-            rowB = (s * (phase >> kPhaseToGridShift)) >> kGridBits;
-            rowF = (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits;
-            backAt = 0;
-        }
-        out.back[k] = x + backAt - (kReversedRowWidth - 1);
+        const TapRows rows = tapRowsAt(s, phase);
+        out.back[k] = x + rows.backAt - (kReversedRowWidth - 1);
         out.fwd[k] = x + 1;
-        out.rowB[k] = bank->reversed + rowB * kReversedRowWidth;
-        out.rowF[k] = bank->row(rowF);
+        out.rowB[k] = bank->reversed + rows.rowB * kReversedRowWidth;
+        out.rowF[k] = bank->row(rows.rowF);
         out.centre[k] = phase == 0 ? (x[0] * st->coeffs[0]) >> kPartialShift : 0;
         phase += st->phase_inc_frac;
         x += st->phase_inc_int;
@@ -212,33 +206,48 @@ JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
     return scaleFour(vaddq_s32(passAccumulators(t0, t1, t2, t3), vld1q_s32(a.centre)), gain);
 }
 
+// Two positions' addresses.
+struct TwoPositions {
+    const int16_t* back0;
+    const int16_t* back1;
+    const int16_t* rowB0;
+    const int16_t* rowB1;
+    const int16_t* rowF0;
+    const int16_t* rowF1;
+};
+
+// Positions 0 and 1 (kHigh false) or 2 and 3 (kHigh true) of a pass.
+template <bool kHigh>
+JOV_NEON_INLINE TwoPositions twoPositions(const PassLanes& lanes) {
+    TwoPositions p;
+    lanePair(kHigh ? vget_high_u32(lanes.backL) : vget_low_u32(lanes.backL), p.back0, p.back1);
+    lanePair(kHigh ? vget_high_u32(lanes.rowB) : vget_low_u32(lanes.rowB), p.rowB0, p.rowB1);
+    lanePair(kHigh ? vget_high_u32(lanes.rowF) : vget_low_u32(lanes.rowF), p.rowF0, p.rowF1);
+    return p;
+}
+
+// The totals of two positions in one channel; `channel` is added to their
+// backward window addresses.
+JOV_NEON_INLINE void pairTotals(const TwoPositions& p, uint32_t channel, int32x2_t& t0,
+                                int32x2_t& t1) {
+    constexpr int32_t kW = kReversedRowWidth;
+    const int16_t* const b0 = pointerAt(addressOf(p.back0) + channel);
+    const int16_t* const b1 = pointerAt(addressOf(p.back1) + channel);
+    t0 = outputTotals(windowSums(b0, b0 + kW, loadRows(p.rowB0, p.rowF0)));
+    t1 = outputTotals(windowSums(b1, b1 + kW, loadRows(p.rowB1, p.rowF1)));
+}
+
 // The accumulators of four positions off the grid in one channel, from the
 // pass's address vectors; `channel` is added to every backward window
 // address (0 for the left channel). The forward window follows the backward
 // one.
 JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t channel) {
-    constexpr int32_t kW = kReversedRowWidth;
-    const uint32x4_t back = lanes.backL;
-    const int16_t* b0;
-    const int16_t* b1;
-    const int16_t* cb0;
-    const int16_t* cb1;
-    const int16_t* cf0;
-    const int16_t* cf1;
-    lanePair(vget_low_u32(back), b0, b1);
-    b0 = pointerAt(addressOf(b0) + channel);
-    b1 = pointerAt(addressOf(b1) + channel);
-    lanePair(vget_low_u32(lanes.rowB), cb0, cb1);
-    lanePair(vget_low_u32(lanes.rowF), cf0, cf1);
-    const int32x2_t t0 = outputTotals(windowSums(b0, b0 + kW, loadRows(cb0, cf0)));
-    const int32x2_t t1 = outputTotals(windowSums(b1, b1 + kW, loadRows(cb1, cf1)));
-    lanePair(vget_high_u32(back), b0, b1);
-    b0 = pointerAt(addressOf(b0) + channel);
-    b1 = pointerAt(addressOf(b1) + channel);
-    lanePair(vget_high_u32(lanes.rowB), cb0, cb1);
-    lanePair(vget_high_u32(lanes.rowF), cf0, cf1);
-    const int32x2_t t2 = outputTotals(windowSums(b0, b0 + kW, loadRows(cb0, cf0)));
-    const int32x2_t t3 = outputTotals(windowSums(b1, b1 + kW, loadRows(cb1, cf1)));
+    int32x2_t t0;
+    int32x2_t t1;
+    int32x2_t t2;
+    int32x2_t t3;
+    pairTotals(twoPositions<false>(lanes), channel, t0, t1);
+    pairTotals(twoPositions<true>(lanes), channel, t2, t3);
     return passAccumulators(t0, t1, t2, t3);
 }
 
@@ -258,24 +267,21 @@ JOV_NEON_INLINE StereoTotals stereoTotals(const int16_t* back, const int16_t* ro
     return StereoTotals{left, outputTotals(windowSums(r, r + kW, rows))};
 }
 
+// The totals of two positions in both channels.
+JOV_NEON_INLINE void stereoPairTotals(const TwoPositions& p, uint32_t rightOffset, StereoTotals& t0,
+                                      StereoTotals& t1) {
+    t0 = stereoTotals(p.back0, p.rowB0, p.rowF0, rightOffset);
+    t1 = stereoTotals(p.back1, p.rowB1, p.rowF1, rightOffset);
+}
+
 // Both channels' accumulators of four positions off the grid.
 JOV_NEON_INLINE int32x4x2_t offGridStereo(const PassLanes& lanes, uint32_t rightOffset) {
-    const int16_t* b0;
-    const int16_t* b1;
-    const int16_t* cb0;
-    const int16_t* cb1;
-    const int16_t* cf0;
-    const int16_t* cf1;
-    lanePair(vget_low_u32(lanes.backL), b0, b1);
-    lanePair(vget_low_u32(lanes.rowB), cb0, cb1);
-    lanePair(vget_low_u32(lanes.rowF), cf0, cf1);
-    const StereoTotals t0 = stereoTotals(b0, cb0, cf0, rightOffset);
-    const StereoTotals t1 = stereoTotals(b1, cb1, cf1, rightOffset);
-    lanePair(vget_high_u32(lanes.backL), b0, b1);
-    lanePair(vget_high_u32(lanes.rowB), cb0, cb1);
-    lanePair(vget_high_u32(lanes.rowF), cf0, cf1);
-    const StereoTotals t2 = stereoTotals(b0, cb0, cf0, rightOffset);
-    const StereoTotals t3 = stereoTotals(b1, cb1, cf1, rightOffset);
+    StereoTotals t0;
+    StereoTotals t1;
+    StereoTotals t2;
+    StereoTotals t3;
+    stereoPairTotals(twoPositions<false>(lanes), rightOffset, t0, t1);
+    stereoPairTotals(twoPositions<true>(lanes), rightOffset, t2, t3);
     int32x4x2_t out;
     out.val[0] = passAccumulators(t0.left, t1.left, t2.left, t3.left);
     out.val[1] = passAccumulators(t0.right, t1.right, t2.right, t3.right);

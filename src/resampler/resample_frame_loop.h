@@ -50,6 +50,22 @@ JOV_KERNEL_TARGET inline bool vectorPathServes(const rate_convert_state* st) {
     return st->phase_inc_int >= 0;
 }
 
+// Where an output's taps start: the table offsets of its backward and
+// forward taps (the rows of the step's bank), and the first backward tap
+// relative to x[n]. At phase 0 the output falls on x[n] itself, which is the
+// centre term, and the backward taps begin at x[n-1].
+struct TapRows {
+    int32_t rowB;
+    int32_t rowF;
+    int32_t backAt;
+};
+
+JOV_KERNEL_TARGET inline TapRows tapRowsAt(int32_t s, int32_t phase) {
+    if (phase == 0) return TapRows{s, s, -1};
+    return TapRows{(s * (phase >> kPhaseToGridShift)) >> kGridBits,
+                   (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits, 0};
+}
+
 // The remainder taps of one side pair, summed one by one.
 JOV_KERNEL_TARGET inline int32_t remainderSum(const int16_t* back, const int16_t* fwd,
                                               const int16_t* cb, const int16_t* cf, int32_t first,
@@ -139,17 +155,10 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
         const int32_t phase = walk.phase;
         const int16_t* const curL = walk.curL;
         const int16_t* const curR = walk.curR;
-        // Table offsets of the backward and forward taps, and where the
-        // backward taps start: at phase 0 the output falls on x[n] itself,
-        // which is the centre term, and the backward taps begin at x[n-1].
-        int32_t rowB = s;
-        int32_t rowF = s;
-        int32_t backAt = -1;
-        if (phase != 0) {
-            rowB = (s * (phase >> kPhaseToGridShift)) >> kGridBits;
-            rowF = (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits;
-            backAt = 0;
-        }
+        const TapRows tapRows = tapRowsAt(s, phase);
+        const int32_t rowB = tapRows.rowB;
+        const int32_t rowF = tapRows.rowF;
+        const int32_t backAt = tapRows.backAt;
         const int16_t* cb;
         const int16_t* cf;
         if (kBank) {

@@ -40,9 +40,10 @@
 
 // NEON comes from the file's compile flags.
 #define JOV_KERNEL_TARGET
+#include "resampler/resample_frame_loop.h"
+// After resample_frame_loop.h, which these take the frame step's helpers from.
 #include "resampler/neon_phase_classes.h"
 #include "resampler/neon_window_loop.h"
-#include "resampler/resample_frame_loop.h"
 
 namespace jov {
 namespace resampler {
