@@ -102,7 +102,7 @@ TEST(KernelCheck, ChoiceVerdicts) {
     const ResampleKernel a{"a", mono, stereo, false};
     const ResampleKernel b{"b", mono, stereo, false};
     const Kernels kernels = {&a, &b};
-    auto tasks = [](std::vector<std::pair<double, double>> ab) {
+    auto tasks = [](const std::vector<std::pair<double, double>>& ab) {
         std::vector<jovcheck::TaskTimes> times;
         for (const auto& t : ab) times.push_back({"task", {t.first, t.second}});
         return times;

@@ -23,7 +23,7 @@ using jovcheck::Status;
 // batch is empty), from a thread of its own.
 class Delivery {
 public:
-    explicit Delivery(std::vector<ASensorEvent> batch, int readResult = 0)
+    explicit Delivery(const std::vector<ASensorEvent>& batch, int readResult = 0)
         : mThread([batch, readResult] {
               if (!sensor_sim::waitForProximityEnabled(std::chrono::seconds(5))) return;
               if (batch.empty()) {

@@ -69,7 +69,7 @@ TEST_P(SpeakerCheck, ReportsWhatTheHelperReachesWithItsTexts) {
     std::unique_ptr<DetectingHelper> helper(new DetectingHelper);
     const RAMP_TYPE_T rampType = helper->rampType();
     std::vector<std::string> logged;
-    for (std::string text : loggedTexts("JovSpeakerHelper")) {
+    for (const std::string& text : loggedTexts("JovSpeakerHelper")) {
         logged.push_back(text.substr(text.find_first_not_of(' ')));
     }
     helper.reset();
