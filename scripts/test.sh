@@ -15,6 +15,17 @@ bash scripts/lint.sh
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default asan tsan armhf clang clang-armhf soong)
 
+# The ARM cross compiler and qemu-arm before any host build: the host builds'
+# check of the qemu instruction counter needs both, and skips itself without.
+for preset in "${presets[@]}"; do
+    case $preset in
+        armhf | clang-armhf)
+            bash scripts/setup-armhf.sh build/armhf/guest
+            break
+            ;;
+    esac
+done
+
 for preset in "${presets[@]}"; do
     case $preset in
         armhf | clang-armhf)
