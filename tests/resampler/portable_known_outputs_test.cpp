@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "resampler/kernel_frame.h"
 #include "resampler/resample_portable.h"
