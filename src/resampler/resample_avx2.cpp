@@ -18,6 +18,8 @@
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
 #include "resampler/resample_frame_loop.h"
+// After resample_frame_loop.h, which it takes the frame step's helpers from.
+#include "resampler/avx2_phase_classes.h"
 #include "resampler/x86_lanes.h"
 
 namespace jov {
@@ -259,6 +261,14 @@ JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffB
         return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
     }
     const VectorPlan plan = vectorPlanFor(st, bank);
+    // The phase classes gather rows from interp_filt when there is no bank.
+    if (st->coeffs == interp_filt) {
+        PhaseClassPlan classes;
+        ClassPairsOfFrame pairs;
+        if (planClassPairs(st, plan.useBank ? bank : nullptr, classes, pairs)) {
+            return runPhaseClasses<kChannels>(st, classes, pairs);
+        }
+    }
     // Two groups (one of them possibly the padded remainder) read 16 samples
     // on each side, as the windows do.
     if (plan.useBank && plan.scalarRem == 0 && plan.vecGroups == 2 && bank->reversed != nullptr) {
