@@ -1,19 +1,23 @@
 // The AVX2 kernels' path for advances that repeat (phase_class_plan.h plans
 // the classes): the outputs of one class lie D samples apart and share their
 // coefficient rows, so a block of 16 of them is computed side by side on
-// 32-bit lanes, the even lanes (outputs 0, 2, .., 14) in one vector and the
-// odd ones in another. Taps pair up D apart: tap t and tap t + D of lane i
-// are the two samples x[m + D i] and x[m + D (i + 1)], which is one 32-bit
-// word of the channel's samples taken D apart (the history itself for D = 1,
-// its D interleaved phases copied apart otherwise). One load of 16 such
-// samples holds the word of every even or every odd lane, and one vpmaddwd
-// against the pair's two coefficients, broadcast, adds both products of
-// eight lanes; the pairs of one group add into its partial sum, which is
-// shifted on its own lanes, as the result requires. The sums of two int16
-// products are exact in 32 bits (no coefficient is -32768).
+// 32-bit lanes, and each pair of taps is one vpmaddwd per eight lanes: one
+// load of 16 samples holds a 32-bit word (two samples) for each of the eight
+// lanes, multiplied by the pair's two coefficients, broadcast, and added in
+// pairs. How taps pair up depends on D:
+//   - D = 2: taps t and t + 1 of lane i are x[m + 2 i] and x[m + 2 i + 1],
+//     the word of lane i at sample m + 2 i; lanes 0 to 7 take one load of
+//     the history, lanes 8 to 15 the next;
+//   - otherwise taps t and t + D: x[m + D i] and x[m + D (i + 1)], a word of
+//     the samples taken D apart (the history itself for D = 1, its D phases
+//     copied apart for D = 3 and 4), whose even lanes (outputs 0, 2, .., 14)
+//     take one load and the odd ones the load one sample on.
+// The pairs of one group add into its partial sum, which is shifted on its
+// own lanes, as the result requires. The sums of two int16 products are
+// exact in 32 bits (no coefficient is -32768).
 //
-// A tap left without a partner in its group takes the sample of the
-// neighbouring tap on the side of x[n] with a zero coefficient, so that every
+// A tap left without a partner in its group takes the sample of the tap
+// its partner would be, on the side of x[n], with a zero coefficient, so that every
 // sample read is one some output of the block reads anyway, inside the
 // history window the plan checked.
 //
@@ -35,8 +39,8 @@ namespace jov {
 namespace resampler {
 namespace {
 
-// Blocks of one segment: for D > 1 the samples a segment reads are copied
-// apart into their D phases first.
+// Blocks of one segment: for D = 3 and 4 the samples a segment reads are
+// copied apart into their D phases first.
 constexpr int32_t kSegmentBlocks = 8;
 // Entries of each phase of a segment's copy: the segment's lanes plus the
 // taps on both sides of the widest filter.
@@ -72,40 +76,49 @@ JOV_KERNEL_TARGET inline int32_t coeffPair(int32_t low, int32_t high) {
                                 static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
 
-// Where a pair's word lies in the lane source: for D = 1 the sample
+// How far apart the taps of a pair are.
+template <int kStride>
+constexpr int32_t kPartner = kStride == 2 ? 1 : kStride;
+
+// Whether the stride reads a copy of the history split into its D phases.
+template <int kStride>
+constexpr bool kSplitsPhases = kStride > 2;
+
+// Where a pair's word lies in the lane source: for D = 1 and 2 the sample
 // position itself (from cur), otherwise position m = lowest + D j + r of the
 // phases' copy is entry r * kPhaseEntries + j.
 template <int kStride>
 JOV_KERNEL_TARGET inline int32_t sourceEntry(int32_t m, int32_t lowest) {
-    if (kStride == 1) return m;
+    if (!kSplitsPhases<kStride>) return m;
     const uint32_t from = static_cast<uint32_t>(m - lowest);
     return static_cast<int32_t>((from % kStride) * kPhaseEntries + from / kStride);
 }
 
 // Builds the pairs of one side of one group, taps first .. first + count - 1
 // at sample positions pos + dir * t (lane 0, from cur): tap a pairs with tap
-// a + D of the same group; a tap without one takes the word of its
-// neighbour D towards x[n].
+// a + E of the same group (E = kPartner); a tap without one takes the word
+// of tap a - E, towards x[n].
 template <int kStride, bool kForward>
 JOV_KERNEL_TARGET inline void sidePairs(TapPair*& out, int32_t pos, int32_t lowest,
                                         const int16_t* row, int32_t first, int32_t count) {
+    constexpr int32_t E = kPartner<kStride>;
     // Unrolled: for full groups the pairs are then straight-line code.
 #pragma GCC unroll 4
-    for (int32_t r = 0; r < kStride && r < count; ++r) {
+    for (int32_t r = 0; r < E && r < count; ++r) {
 #pragma GCC unroll 4
-        for (int32_t a = first + r; a < first + count; a += 2 * kStride) {
-            const bool paired = a + kStride < first + count;
+        for (int32_t a = first + r; a < first + count; a += 2 * E) {
+            const bool paired = a + E < first + count;
             const int32_t ca = row[a];
-            const int32_t cb = paired ? row[a + kStride] : 0;
+            const int32_t cb = paired ? row[a + E] : 0;
             if (kForward) {
-                // The word at tap a holds (tap a, tap a + D); alone, the word
-                // at tap a - D holds (tap a - D, tap a).
-                *out++ = TapPair{sourceEntry<kStride>(paired ? pos + a : pos + a - kStride, lowest),
+                // The word at tap a holds (tap a, tap a + E); alone, the word
+                // at tap a - E holds (tap a - E, tap a).
+                *out++ = TapPair{sourceEntry<kStride>(paired ? pos + a : pos + a - E, lowest),
                                  paired ? coeffPair(ca, cb) : coeffPair(0, ca)};
             } else {
-                // The word at tap a + D holds (tap a + D, tap a); alone, the
-                // word at tap a holds (tap a, tap a - D).
-                *out++ = TapPair{sourceEntry<kStride>(paired ? pos - a - kStride : pos - a, lowest),
+                // The word at tap a + E holds (tap a + E, tap a); alone, the
+                // word at tap a holds (tap a, tap a - E).
+                *out++ = TapPair{sourceEntry<kStride>(paired ? pos - a - E : pos - a, lowest),
                                  paired ? coeffPair(cb, ca) : coeffPair(ca, 0)};
             }
         }
@@ -130,7 +143,7 @@ JOV_KERNEL_TARGET inline void classPairs(const PhaseClass& pc, int32_t taps, int
         out.groupEnd[g++] = static_cast<int32_t>(next - out.pairs);
     }
     if (pc.centre) {
-        // The word at x[n] holds (x[n], x[n + D]).
+        // The word at x[n] holds (x[n], x[n + E]).
         *next++ = TapPair{sourceEntry<kStride>(pc.centreAt, lowest), coeffPair(centreCoeff, 0)};
         out.groupEnd[g++] = static_cast<int32_t>(next - out.pairs);
     }
@@ -224,7 +237,7 @@ JOV_KERNEL_TARGET inline __m256i scaleEight(__m256i acc, __m256i gain) {
     return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-// Accumulators or partial sums of up to two blocks: even and odd lanes of
+// Accumulators or partial sums of up to two blocks, two vectors of lanes
 // each (named, not an array, so that they stay in registers).
 struct BlockLanes {
     __m256i even0, odd0, even1, odd1;
@@ -239,21 +252,40 @@ JOV_KERNEL_TARGET inline __m256i pairProducts(const int16_t* words, __m256i coef
     return _mm256_madd_epi16(loadWords(words), coeffs);
 }
 
-// Stores one block's 16 outputs in lane order, saturated.
-JOV_KERNEL_TARGET inline void storeBlock(__m256i even, __m256i odd, __m256i gain, int16_t* out) {
-    even = scaleEight(even, gain);
-    odd = scaleEight(odd, gain);
-    // Outputs 0-3 | 8-11 and 4-7 | 12-15, packed into 0-7 | 8-15.
-    const __m256i outputs =
-        _mm256_packs_epi32(_mm256_unpacklo_epi32(even, odd), _mm256_unpackhi_epi32(even, odd));
+// Where a block's two vectors of lanes lie from its pair's word (lane 0),
+// and how far on in the lane source the next block is.
+template <int kStride>
+struct LaneLayout {
+    // D = 2: lanes 0-7 and 8-15, 16 samples on; else even and odd lanes.
+    static constexpr int32_t kSecond = kStride == 2 ? 8 * kStride : 1;
+    static constexpr int32_t kBlock = kStride == 2 ? kBlockLanes * kStride : kBlockLanes;
+};
+
+// Stores one block's 16 outputs in lane order, saturated: from vectors of
+// lanes 0-7 and 8-15 (D = 2), or of even and odd lanes.
+template <int kStride>
+JOV_KERNEL_TARGET inline void storeBlock(__m256i first, __m256i second, __m256i gain,
+                                         int16_t* out) {
+    first = scaleEight(first, gain);
+    second = scaleEight(second, gain);
+    __m256i outputs;
+    if (kStride == 2) {
+        // Outputs 0-3, 8-11 | 4-7, 12-15, reordered into 0-7 | 8-15.
+        outputs = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+    } else {
+        // Outputs 0-3 | 8-11 and 4-7 | 12-15, packed into 0-7 | 8-15.
+        outputs = _mm256_packs_epi32(_mm256_unpacklo_epi32(first, second),
+                                     _mm256_unpackhi_epi32(first, second));
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), outputs);
 }
 
-// kBlocks blocks of one class (1 or 2; block 1 lies 16 entries after block
-// 0), 16 outputs each in lane order to out[16 k ..].
-template <int kBlocks>
+// kBlocks blocks of one class (1 or 2), 16 outputs each in lane order to
+// out[16 k ..].
+template <int kStride, int kBlocks>
 JOV_KERNEL_TARGET inline void classBlocks(const int16_t* source, const ClassPairs& cp, __m256i gain,
                                           int16_t* out) {
+    using Layout = LaneLayout<kStride>;
     BlockLanes acc = zeroLanes();
     int32_t k = 0;
     for (int32_t g = 0; g < cp.groups; ++g) {
@@ -262,10 +294,12 @@ JOV_KERNEL_TARGET inline void classBlocks(const int16_t* source, const ClassPair
             const int16_t* const at = source + cp.pairs[k].at;
             const __m256i coeffs = _mm256_set1_epi32(cp.pairs[k].coeffs);
             part.even0 = _mm256_add_epi32(part.even0, pairProducts(at, coeffs));
-            part.odd0 = _mm256_add_epi32(part.odd0, pairProducts(at + 1, coeffs));
+            part.odd0 = _mm256_add_epi32(part.odd0, pairProducts(at + Layout::kSecond, coeffs));
             if (kBlocks == 2) {
-                part.even1 = _mm256_add_epi32(part.even1, pairProducts(at + kBlockLanes, coeffs));
-                part.odd1 = _mm256_add_epi32(part.odd1, pairProducts(at + kBlockLanes + 1, coeffs));
+                const int16_t* const next = at + Layout::kBlock;
+                part.even1 = _mm256_add_epi32(part.even1, pairProducts(next, coeffs));
+                part.odd1 =
+                    _mm256_add_epi32(part.odd1, pairProducts(next + Layout::kSecond, coeffs));
             }
         }
         acc.even0 = _mm256_add_epi32(acc.even0, _mm256_srai_epi32(part.even0, kPartialShift));
@@ -275,8 +309,8 @@ JOV_KERNEL_TARGET inline void classBlocks(const int16_t* source, const ClassPair
             acc.odd1 = _mm256_add_epi32(acc.odd1, _mm256_srai_epi32(part.odd1, kPartialShift));
         }
     }
-    storeBlock(acc.even0, acc.odd0, gain, out);
-    if (kBlocks == 2) storeBlock(acc.even1, acc.odd1, gain, out + kBlockLanes);
+    storeBlock<kStride>(acc.even0, acc.odd0, gain, out);
+    if (kBlocks == 2) storeBlock<kStride>(acc.even1, acc.odd1, gain, out + kBlockLanes);
 }
 
 // The byte shuffles that interleave P classes of 8 lanes (P = 2 to 4):
@@ -346,13 +380,13 @@ JOV_KERNEL_TARGET void classFrameChannel(const int16_t* cur, int16_t* dst,
                                          int16_t outGain) {
     const __m256i gain = _mm256_set1_epi32(outGain);
     constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
-    alignas(32) int16_t phases[kStride == 1 ? 1 : kStride * kPhaseEntries];
+    alignas(32) int16_t phases[kSplitsPhases<kStride> ? kStride * kPhaseEntries : 1];
     alignas(32) int16_t classes[kPeriod][2 * kBlockLanes];
     for (int32_t s = 0; s < plan.blocks; s += kSegmentBlocks) {
         const int32_t blocks = plan.blocks - s < kSegmentBlocks ? plan.blocks - s : kSegmentBlocks;
         const int16_t* segment = cur + s * kBlockLanes * kStride;
         const int16_t* source = segment;
-        if (kStride > 1) {
+        if (kSplitsPhases<kStride>) {
             const int32_t span = f.highest + (blocks - 1) * kBlockLanes * kStride - f.lowest;
             copyPhases<kStride>(segment + f.lowest, span, phases);
             source = phases;
@@ -361,16 +395,16 @@ JOV_KERNEL_TARGET void classFrameChannel(const int16_t* cur, int16_t* dst,
             const int32_t both = b + 1 < blocks ? 2 : 1;
             for (int32_t c = 0; c < kPeriod; ++c) {
                 if (both == 2) {
-                    classBlocks<2>(source, f.classes[c], gain, classes[c]);
+                    classBlocks<kStride, 2>(source, f.classes[c], gain, classes[c]);
                 } else {
-                    classBlocks<1>(source, f.classes[c], gain, classes[c]);
+                    classBlocks<kStride, 1>(source, f.classes[c], gain, classes[c]);
                 }
             }
             const int32_t first = (s + b) * kBlockOutputs;
             const int32_t left = plan.outputs - first;
             const int32_t count = left < both * kBlockOutputs ? left : both * kBlockOutputs;
             interleaveClasses<kPeriod>(classes, count, dst + first);
-            source += 2 * kBlockLanes;
+            source += 2 * LaneLayout<kStride>::kBlock;
         }
     }
 }
@@ -424,7 +458,7 @@ JOV_KERNEL_TARGET inline bool planClassPairs(const rate_convert_state* st, const
             return true;
         case 2:
             framePairs<2>(st, plan, f);
-            break;
+            return true;
         case 3:
             framePairs<3>(st, plan, f);
             break;
