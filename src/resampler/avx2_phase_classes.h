@@ -104,7 +104,7 @@ JOV_KERNEL_TARGET inline void sidePairs(TapPair*& out, int32_t pos, int32_t lowe
     constexpr int32_t E = kPartner<kStride>;
     // Unrolled: for full groups the pairs are then straight-line code.
 #pragma GCC unroll 4
-    for (int32_t r = 0; r < E && r < count; ++r) {
+    for (int32_t r = 0; r < E; ++r) {
 #pragma GCC unroll 4
         for (int32_t a = first + r; a < first + count; a += 2 * E) {
             const bool paired = a + E < first + count;
@@ -203,12 +203,15 @@ JOV_KERNEL_TARGET inline void copyPhases(const int16_t* from, int32_t span, int1
     int32_t j = 0;
     for (; kStride * (j + 8) - 1 <= span; j += 8) {
         __m128i chunks[kStride];
+#pragma GCC unroll 4
         for (int q = 0; q < kStride; ++q) {
             chunks[q] =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kStride * j + 8 * q));
         }
+#pragma GCC unroll 4
         for (int r = 0; r < kStride; ++r) {
             __m128i entries = _mm_setzero_si128();
+#pragma GCC unroll 4
             for (int q = 0; q < kStride; ++q) {
                 const __m128i mask =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.bytes[r][q]));
@@ -353,9 +356,12 @@ JOV_KERNEL_TARGET inline void interleaveClasses(const int16_t (*classes)[2 * kBl
         // Eight lanes of every class at a time, while all 8 P outputs are due.
         for (; 8 * kPeriod * (lanes / 8 + 1) <= count; lanes += 8) {
             __m128i from[kPeriod];
+#pragma GCC unroll 4
             for (int c = 0; c < kPeriod; ++c) from[c] = loadEight(classes[c] + lanes);
+#pragma GCC unroll 4
             for (int k = 0; k < kPeriod; ++k) {
                 __m128i chunk = _mm_setzero_si128();
+#pragma GCC unroll 4
                 for (int c = 0; c < kPeriod; ++c) {
                     const __m128i mask =
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.bytes[k][c]));
