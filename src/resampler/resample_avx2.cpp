@@ -1,8 +1,18 @@
-// AVX2 resampling kernels. One 256-bit multiply-add covers a whole group: the
-// 8 backward samples (reversed in their lane) in the low half, the 8 forward
-// samples in the high half, against the two coefficient rows; its 8 lanes sum
-// to the group's partial sum. Four groups reduce together by horizontal adds,
-// so that each partial sum is shifted separately, as the result requires.
+// AVX2 resampling kernels. A frame takes one of three paths, each computing
+// exactly what the portable kernel computes:
+//   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
+//     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
+//     phase class at a time, 16 outputs side by side on 32-bit lanes
+//     (avx2_phase_classes.h);
+//   - other advances with 9 to 16 taps per side: four output positions per
+//     pass, each output's taps in two windows of 16 samples (windowFrameLoop);
+//   - everything else: output by output in the vector kernels' shared frame
+//     loop, where one 256-bit multiply-add covers a whole group: the 8
+//     backward samples (reversed in their lane) in the low half, the 8
+//     forward samples in the high half, against the two coefficient rows; its
+//     8 lanes sum to the group's partial sum. Four groups reduce together by
+//     horizontal adds, so that each partial sum is shifted separately, as the
+//     result requires.
 // Only the functions of this file and the frame loop it instantiates are
 // compiled for AVX2, each by its own target attribute: the file is built with
 // the baseline flags, so nothing it takes from a header (inline functions
