@@ -47,8 +47,9 @@ constexpr int32_t kSegmentBlocks = 8;
 constexpr int32_t kPhaseEntries = kBlockLanes * kSegmentBlocks + kMaxTapWidth + 32;
 // Groups of the widest filter, and the centre term's group after them.
 constexpr int32_t kMaxClassGroups = kMaxTapWidth / kGroupTaps + 1;
-// Pairs of one class: at most one per tap, and the centre term.
-constexpr int32_t kMaxClassPairs = 2 * kMaxTapWidth + 1;
+// Pairs of one class: at most one per tap, and the centre term; and room
+// for the eight a group's side stores at once.
+constexpr int32_t kMaxClassPairs = 2 * kMaxTapWidth + 1 + 8;
 
 // One vpmaddwd of a block: the word of lane 0 at entry `at` of the lane
 // source (sourceEntry), against (low, high) coefficients.
@@ -102,10 +103,7 @@ template <int kStride, bool kForward>
 JOV_KERNEL_TARGET inline void sidePairs(TapPair*& out, int32_t pos, int32_t lowest,
                                         const int16_t* row, int32_t first, int32_t count) {
     constexpr int32_t E = kPartner<kStride>;
-    // Unrolled: for full groups the pairs are then straight-line code.
-#pragma GCC unroll 4
     for (int32_t r = 0; r < E; ++r) {
-#pragma GCC unroll 4
         for (int32_t a = first + r; a < first + count; a += 2 * E) {
             const bool paired = a + E < first + count;
             const int32_t ca = row[a];
@@ -125,16 +123,116 @@ JOV_KERNEL_TARGET inline void sidePairs(TapPair*& out, int32_t pos, int32_t lowe
     }
 }
 
+// The pairs of one side of a full group, as sidePairs orders them: for
+// lane j, the taps whose coefficients take the low and high half (-1: a
+// zero) and the word's offset from the side's first tap, for `count` pairs.
+template <int kStride, bool kForward>
+struct FullSidePattern {
+    int32_t count = 0;
+    int8_t low[8] = {};
+    int8_t high[8] = {};
+    int32_t offset[8] = {};
+};
+
+template <int kStride, bool kForward>
+constexpr FullSidePattern<kStride, kForward> fullSidePattern() {
+    constexpr int32_t E = kPartner<kStride>;
+    FullSidePattern<kStride, kForward> p{};
+    for (int32_t r = 0; r < E; ++r) {
+        for (int32_t a = r; a < kGroupTaps; a += 2 * E) {
+            const bool paired = a + E < kGroupTaps;
+            const int32_t j = p.count++;
+            if (kForward) {
+                p.low[j] = static_cast<int8_t>(paired ? a : -1);
+                p.high[j] = static_cast<int8_t>(paired ? a + E : a);
+                p.offset[j] = paired ? a : a - E;
+            } else {
+                p.low[j] = static_cast<int8_t>(paired ? a + E : a);
+                p.high[j] = static_cast<int8_t>(paired ? a : -1);
+                p.offset[j] = paired ? -a - E : -a;
+            }
+        }
+    }
+    return p;
+}
+
+// The byte shuffle that forms lane j's coefficient pair from a row of 8
+// coefficients held in both halves.
+template <int kStride, bool kForward>
+struct FullSideShuffle {
+    int8_t bytes[32] = {};
+};
+
+template <int kStride, bool kForward>
+constexpr FullSideShuffle<kStride, kForward> fullSideShuffle() {
+    constexpr FullSidePattern<kStride, kForward> p = fullSidePattern<kStride, kForward>();
+    FullSideShuffle<kStride, kForward> m{};
+    for (int j = 0; j < 8; ++j) {
+        // Lanes 4 to 7 lie in the high half, whose bytes index it afresh.
+        const int at = 4 * j;
+        const int low = j < p.count ? p.low[j] : -1;
+        const int high = j < p.count ? p.high[j] : -1;
+        m.bytes[at] = static_cast<int8_t>(low < 0 ? -1 : 2 * low);
+        m.bytes[at + 1] = static_cast<int8_t>(low < 0 ? -1 : 2 * low + 1);
+        m.bytes[at + 2] = static_cast<int8_t>(high < 0 ? -1 : 2 * high);
+        m.bytes[at + 3] = static_cast<int8_t>(high < 0 ? -1 : 2 * high + 1);
+    }
+    return m;
+}
+
+// The entries of positions u (from lowest) of the phases' copy, eight lanes.
+template <int kStride>
+JOV_KERNEL_TARGET inline __m256i phaseEntries(__m256i u) {
+    __m256i q;
+    if (kStride == 3) {
+        // u / 3 for 0 <= u < 40000.
+        q = _mm256_srli_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(43691)), 17);
+    } else {
+        q = _mm256_srli_epi32(u, 2);
+    }
+    const __m256i r = _mm256_sub_epi32(u, _mm256_mullo_epi32(q, _mm256_set1_epi32(kStride)));
+    return _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(kPhaseEntries)), q);
+}
+
+// sidePairs for a full group, eight lanes at once: the pairs sidePairs
+// builds, in its order, from the side's first tap at `pos` (from cur).
+template <int kStride, bool kForward>
+JOV_KERNEL_TARGET inline void fullSidePairs(TapPair*& out, int32_t pos, int32_t lowest,
+                                            const int16_t* row) {
+    static constexpr FullSidePattern<kStride, kForward> kPattern =
+        fullSidePattern<kStride, kForward>();
+    static constexpr FullSideShuffle<kStride, kForward> kShuffle =
+        fullSideShuffle<kStride, kForward>();
+    const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPattern.offset));
+    __m256i at;
+    if (kSplitsPhases<kStride>) {
+        at = phaseEntries<kStride>(_mm256_add_epi32(_mm256_set1_epi32(pos - lowest), offsets));
+    } else {
+        at = _mm256_add_epi32(_mm256_set1_epi32(pos), offsets);
+    }
+    const __m256i rows =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+    const __m256i coeffs = _mm256_shuffle_epi8(
+        rows, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kShuffle.bytes)));
+    // (at, coeffs) pairs 0-1, 4-5 | 2-3, 6-7, stored in order.
+    const __m256i lo = _mm256_unpacklo_epi32(at, coeffs);
+    const __m256i hi = _mm256_unpackhi_epi32(at, coeffs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
+                        _mm256_permute2x128_si256(lo, hi, 0x31));
+    out += kPattern.count;
+}
+
 template <int kStride>
 JOV_KERNEL_TARGET inline void classPairs(const PhaseClass& pc, int32_t taps, int32_t lowest,
                                          int16_t centreCoeff, ClassPairs& out) {
     TapPair* next = out.pairs;
     int32_t g = 0;
     int32_t first = 0;
-    // Full groups with their count fixed, so that their loops unroll.
+    // Full groups a side at once (fullSidePairs), the remainder pair by pair.
     for (; first + kGroupTaps <= taps; first += kGroupTaps) {
-        sidePairs<kStride, false>(next, pc.backAt, lowest, pc.rowB, first, kGroupTaps);
-        sidePairs<kStride, true>(next, pc.centreAt + 1, lowest, pc.rowF, first, kGroupTaps);
+        fullSidePairs<kStride, false>(next, pc.backAt - first, lowest, pc.rowB + first);
+        fullSidePairs<kStride, true>(next, pc.centreAt + 1 + first, lowest, pc.rowF + first);
         out.groupEnd[g++] = static_cast<int32_t>(next - out.pairs);
     }
     if (first < taps) {
