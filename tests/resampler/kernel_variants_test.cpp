@@ -357,9 +357,13 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
                                       nearGrid == 0 ? 40 : nearGrid - 40, nearGrid + 40};
             const int32_t phase = phases[step % 4];
             // Frames of 128 leave the longest filters no room for lanes far
-            // apart; those steps also get a longer frame.
-            for (int frameLen : {128, 300}) {
+            // apart; those steps also get a longer frame. Frames of 137 end
+            // a frame at another place within a block of lanes for every
+            // stride; frames of 1000 take several blocks of lanes per copy of
+            // the history and several copies (a sample of the steps).
+            for (int frameLen : {128, 137, 300, 1000}) {
                 if (frameLen == 300 && taps <= 40) continue;
+                if (frameLen == 1000 && step % 7 != 0) continue;
                 for (bool stereo : {false, true}) {
                     SCOPED_TRACE(testing::Message()
                                  << "advance " << adv.incInt << " + " << adv.incFrac << " step "
