@@ -3,9 +3,7 @@
 
 #include <atomic>
 
-#if defined(JOV_FIFO_REVERSED_COPY_NEON)
-#include <sys/auxv.h>
-#endif
+#include "common/cpu_features.h"
 
 namespace jov {
 namespace fifo {
@@ -15,23 +13,10 @@ const ReversedCopy kPortable{"portable", copyReversedPortable};
 
 #if defined(JOV_FIFO_REVERSED_COPY_AVX2)
 const ReversedCopy kAvx2{"avx2", copyReversedAvx2};
-
-bool cpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
 #endif
 
 #if defined(JOV_FIFO_REVERSED_COPY_NEON)
 const ReversedCopy kNeon{"neon", copyReversedNeon};
-
-bool cpuHasNeon() {
-#if defined(__ARM_NEON)
-    return true;
-#else
-    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
-#endif
-}
 #endif
 
 std::atomic<ReversedCopyFn> gPreferred{nullptr};

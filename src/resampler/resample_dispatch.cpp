@@ -3,10 +3,7 @@
 // supports, chosen once; the choice never changes a result.
 #include <atomic>
 
-#if defined(__arm__)
-#include <sys/auxv.h>
-#endif
-
+#include "common/cpu_features.h"
 #include "jov_rate_convert.h"
 #include "resampler/coeff_bank.h"
 #include "resampler/resample_kernels.h"
@@ -28,23 +25,10 @@ const ResampleKernel kPortable{"portable", monoPortable, stereoPortable, false};
 #if defined(JOV_RESAMPLE_HAVE_X86)
 const ResampleKernel kSse2{"sse2", resampleMonoSse2, resampleStereoSse2, true};
 const ResampleKernel kAvx2{"avx2", resampleMonoAvx2, resampleStereoAvx2, true};
-
-bool cpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
 #endif
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 const ResampleKernel kNeon{"neon", resampleMonoNeon, resampleStereoNeon, true, &kNeonStreamCopies};
-
-bool cpuHasNeon() {
-#if defined(__ARM_NEON)
-    return true;
-#else
-    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
-#endif
-}
 #endif
 
 std::atomic<const ResampleKernel*> gPreferred{nullptr};
