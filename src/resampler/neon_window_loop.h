@@ -119,29 +119,41 @@ inline const int16_t* pointerAt(uint32_t address) {
     return reinterpret_cast<const int16_t*>(static_cast<uintptr_t>(address));
 }
 
+// The least of four phases: zero when a position lies on the grid.
+JOV_NEON_INLINE uint32_t leastPhase(uint32x4_t phases) {
+    const uint32x2_t least = vpmin_u32(vget_low_u32(phases), vget_high_u32(phases));
+    return vget_lane_u32(vpmin_u32(least, least), 0);
+}
+
+// The backward and forward rows of four phases (below kPhaseOne).
+JOV_NEON_INLINE void laneRows(const WindowFrame& f, uint32x4_t phases, PassLanes& p) {
+    const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
+    const uint32x4_t b = vshrq_n_u32(vsubq_u32(vdupq_n_u32(kPhaseOne), phases), kPhaseToGridShift);
+    const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
+    const uint32x4_t rowF = vshrq_n_u32(vmulq_u32(f.s, b), kGridBits);
+    // Shifts rather than multiply-accumulates by a scalar: gcc puts the
+    // scalar in a lane on every pass and copies the addend first.
+    constexpr int kRowBytesShift = 5;
+    static_assert(kReversedRowWidth * sizeof(int16_t) == 1u << kRowBytesShift, "row bytes");
+    p.rowB = vaddq_u32(f.reversed, vshlq_n_u32(rowB, kRowBytesShift));
+    p.rowF = vaddq_u32(f.rows, vshlq_n_u32(rowF, kRowBytesShift));
+}
+
 // With kClamp, offsets beyond lastOffset (the places of a frame's last pass
 // past the frame's end) are moved back to it, so that their windows stay
 // inside the history; their results are not stored.
 template <bool kClamp>
 JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur,
                                     uint32_t lastOffset) {
-    const uint32x4_t one = vdupq_n_u32(kPhaseOne);
     const uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
     const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
     uint32x4_t offsets = vsraq_n_u32(f.intSteps, sums, kPhaseBits);
     if (kClamp) offsets = vminq_u32(offsets, vdupq_n_u32(lastOffset));
-    const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
-    const uint32x4_t b = vshrq_n_u32(vsubq_u32(one, phases), kPhaseToGridShift);
-    const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
-    const uint32x4_t rowF = vshrq_n_u32(vmulq_u32(f.s, b), kGridBits);
-    constexpr uint32_t kRowBytes = kReversedRowWidth * sizeof(int16_t);
     PassLanes p;
-    p.rowB = vmlaq_n_u32(f.reversed, rowB, kRowBytes);
-    p.rowF = vmlaq_n_u32(f.rows, rowF, kRowBytes);
-    p.backL = vmlaq_n_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))), offsets,
-                          sizeof(int16_t));
-    const uint16x4_t zero = vmovn_u32(vceqq_u32(phases, vdupq_n_u32(0)));
-    p.onGrid = vget_lane_u64(vreinterpret_u64_u16(zero), 0) != 0;
+    laneRows(f, phases, p);
+    p.backL = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
+                        vshlq_n_u32(offsets, 1));
+    p.onGrid = leastPhase(phases) == 0;
     return p;
 }
 
@@ -251,41 +263,87 @@ JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t c
     return passAccumulators(t0, t1, t2, t3);
 }
 
-// The totals of one position off the grid in both channels, its rows loaded
-// once.
-struct StereoTotals {
-    int32x2_t left;
-    int32x2_t right;
+// The addresses of a pass off the grid, as its lanes left them: lane k is
+// position k. The passes of a run are found first, then summed, so that the
+// summing loop holds no address vectors or their constants.
+struct PassBlock {
+    uint32_t back[4];       // backward window, left channel
+    uint32_t backRight[4];  // backward window, right channel
+    uint32_t rowB[4];
+    uint32_t rowF[4];
 };
 
-JOV_NEON_INLINE StereoTotals stereoTotals(const int16_t* back, const int16_t* rowB,
-                                          const int16_t* rowF, uint32_t rightOffset) {
-    constexpr int32_t kW = kReversedRowWidth;
-    const WindowRows rows = loadRows(rowB, rowF);
-    const int32x2_t left = outputTotals(windowSums(back, back + kW, rows));
-    const int16_t* const r = pointerAt(addressOf(back) + rightOffset);
-    return StereoTotals{left, outputTotals(windowSums(r, r + kW, rows))};
+// Passes found before their sums are run.
+constexpr int32_t kPassesPerRun = 16;
+
+template <int kChannels>
+JOV_NEON_INLINE void storeBlock(PassBlock& block, const PassLanes& lanes, uint32_t rightOffset) {
+    vst1q_u32(block.back, lanes.backL);
+    if (kChannels == 2) vst1q_u32(block.backRight, vaddq_u32(lanes.backL, vdupq_n_u32(rightOffset)));
+    vst1q_u32(block.rowB, lanes.rowB);
+    vst1q_u32(block.rowF, lanes.rowF);
 }
 
-// The totals of two positions in both channels.
-JOV_NEON_INLINE void stereoPairTotals(const TwoPositions& p, uint32_t rightOffset, StereoTotals& t0,
-                                      StereoTotals& t1) {
-    t0 = stereoTotals(p.back0, p.rowB0, p.rowF0, rightOffset);
-    t1 = stereoTotals(p.back1, p.rowB1, p.rowF1, rightOffset);
+// One output's group and remainder sums, each folded to two lanes.
+struct OutputHalves {
+    int32x2_t group;
+    int32x2_t rem;
+};
+
+JOV_NEON_INLINE OutputHalves outputHalves(const int16_t* back, const WindowRows& rows) {
+    const WindowSums w = windowSums(back, back + kReversedRowWidth, rows);
+    return OutputHalves{vadd_s32(vget_low_s32(w.group), vget_high_s32(w.group)),
+                        vadd_s32(vget_low_s32(w.rem), vget_high_s32(w.rem))};
 }
 
-// Both channels' accumulators of four positions off the grid.
-JOV_NEON_INLINE int32x4x2_t offGridStereo(const PassLanes& lanes, uint32_t rightOffset) {
-    StereoTotals t0;
-    StereoTotals t1;
-    StereoTotals t2;
-    StereoTotals t3;
-    stereoPairTotals(twoPositions<false>(lanes), rightOffset, t0, t1);
-    stereoPairTotals(twoPositions<true>(lanes), rightOffset, t2, t3);
-    int32x4x2_t out;
-    out.val[0] = passAccumulators(t0.left, t1.left, t2.left, t3.left);
-    out.val[1] = passAccumulators(t0.right, t1.right, t2.right, t3.right);
-    return out;
+// The group and remainder totals of two outputs, lanes 0 and 1 each.
+struct PairTotals {
+    int32x2_t group;
+    int32x2_t rem;
+};
+
+JOV_NEON_INLINE PairTotals pairOf(const OutputHalves& a, const OutputHalves& b) {
+    return PairTotals{vpadd_s32(a.group, b.group), vpadd_s32(a.rem, b.rem)};
+}
+
+// Four outputs' accumulators: group and remainder totals shifted each on
+// its own, then added.
+JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTotals& p23) {
+    const int32x4_t group = vshrq_n_s32(vcombine_s32(p01.group, p23.group), kPartialShift);
+    return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
+}
+
+// Positions k and k + 1 of a block in every channel; each position's rows
+// are loaded once.
+template <int kChannels>
+JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, PairTotals& left,
+                               PairTotals& right) {
+    const WindowRows rows0 = loadRows(pointerAt(block.rowB[k]), pointerAt(block.rowF[k]));
+    const OutputHalves l0 = outputHalves(pointerAt(block.back[k]), rows0);
+    OutputHalves r0 = l0;
+    if (kChannels == 2) r0 = outputHalves(pointerAt(block.backRight[k]), rows0);
+    const WindowRows rows1 = loadRows(pointerAt(block.rowB[k + 1]), pointerAt(block.rowF[k + 1]));
+    const OutputHalves l1 = outputHalves(pointerAt(block.back[k + 1]), rows1);
+    left = pairOf(l0, l1);
+    if (kChannels == 2) right = pairOf(r0, outputHalves(pointerAt(block.backRight[k + 1]), rows1));
+}
+
+// The outputs of a run of blocks, four per block and channel.
+template <int kChannels>
+JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16_t* dstL,
+                                   int16_t* dstR, int32x4_t gain) {
+    for (int32_t i = 0; i < count; ++i) {
+        PairTotals left01;
+        PairTotals right01;
+        PairTotals left23;
+        PairTotals right23;
+        blockPair<kChannels>(blocks[i], 0, left01, right01);
+        blockPair<kChannels>(blocks[i], 2, left23, right23);
+        vst1_s16(dstL + 4 * i, scaleFour(fourAccumulators(left01, left23), gain));
+        if (kChannels == 2) {
+            vst1_s16(dstR + 4 * i, scaleFour(fourAccumulators(right01, right23), gain));
+        }
+    }
 }
 
 // One pass whose positions are found one by one (any phase), for both
@@ -332,35 +390,62 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     const int16_t* const end = start - st->in_pos + L;
     int16_t* dstL = st->dst_left;
     int16_t* dstR = kChannels == 2 ? st->dst_right : nullptr;
-    const int32_t threeFrac = 3 * incFrac;
-    const int32_t threeInt = 3 * incInt;
     const int32_t fourFrac = 4 * incFrac;
     const int32_t fourInt = 4 * incInt;
 
     int32_t phase = st->phase;
     const int16_t* cur = start;
     int32_t n = 0;
-    // While the pass's fourth position lies in the frame.
-    while (cur + threeInt + ((phase + threeFrac) >> kPhaseBits) < end) {
-        const PassLanes lanes = passLanes<false>(f, phase, cur, 0);
-        if (!lanes.onGrid) {
-            if (kChannels == 2) {
-                const int32x4x2_t accs = offGridStereo(lanes, rightOffset);
-                vst1_s16(dstL, scaleFour(accs.val[0], gain));
-                vst1_s16(dstR, scaleFour(accs.val[1], gain));
-            } else {
-                vst1_s16(dstL, scaleFour(offGridAccumulators(lanes, 0), gain));
+    PassBlock blocks[kPassesPerRun];
+    // The backward window of a pass's fourth position must start before
+    // this address for the position to lie in the frame.
+    const uint32_t lastBack = addressOf(end - (kReversedRowWidth - 1));
+    const uint32x4_t fourFracs = vdupq_n_u32(static_cast<uint32_t>(fourFrac));
+    const uint32x4_t fourWholeBytes = vdupq_n_u32(static_cast<uint32_t>(fourInt) * sizeof(int16_t));
+    // Runs of passes whose fourth position lies in the frame, each ended by
+    // its length, a pass with a position on the grid or the frame's end.
+    // Within a run the lanes advance from its first pass: sums holds the
+    // phase plus the fractional steps (carries above kPhaseBits; 67 steps
+    // stay below 2^32), backs the backward windows without the carries.
+    for (;;) {
+        uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
+        uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
+                                     vshlq_n_u32(f.intSteps, 1));
+        int32_t count = 0;
+        bool onGrid = false;
+        for (; count < kPassesPerRun; ++count) {
+            PassLanes lanes;
+            lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
+            if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
+            const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
+            if (leastPhase(phases) == 0) {
+                onGrid = true;
+                break;
             }
-        } else {
+            laneRows(f, phases, lanes);
+            storeBlock<kChannels>(blocks[count], lanes, rightOffset);
+            sums = vaddq_u32(sums, fourFracs);
+            backs = vaddq_u32(backs, fourWholeBytes);
+        }
+        sumBlocks<kChannels>(blocks, count, dstL, dstR, gain);
+        const uint32_t sum = static_cast<uint32_t>(phase) + static_cast<uint32_t>(count * fourFrac);
+        phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
+        cur += count * fourInt + static_cast<int32_t>(sum >> kPhaseBits);
+        dstL += 4 * count;
+        if (kChannels == 2) dstR += 4 * count;
+        n += 4 * count;
+        if (onGrid) {
             onePassByPosition<kChannels>(
                 st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4, gain);
+            const int32_t next = phase + fourFrac;
+            phase = next & (kPhaseOne - 1);
+            cur += fourInt + (next >> kPhaseBits);
+            dstL += 4;
+            if (kChannels == 2) dstR += 4;
+            n += 4;
+        } else if (count < kPassesPerRun) {
+            break;
         }
-        const int32_t sum = phase + fourFrac;
-        phase = sum & (kPhaseOne - 1);
-        cur += fourInt + (sum >> kPhaseBits);
-        dstL += 4;
-        if (kChannels == 2) dstR += 4;
-        n += 4;
     }
     // The last pass, unless the frame ended with the last full one: its
     // first position (the frame's first output, when no full pass ran) and
