@@ -263,25 +263,41 @@ JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t c
     return passAccumulators(t0, t1, t2, t3);
 }
 
-// The addresses of a pass off the grid, as its lanes left them: lane k is
-// position k. The passes of a run are found first, then summed, so that the
-// summing loop holds no address vectors or their constants.
-struct PassBlock {
-    uint32_t back[4];       // backward window, left channel
-    uint32_t backRight[4];  // backward window, right channel
-    uint32_t rowB[4];
-    uint32_t rowF[4];
+// The addresses of one position off the grid; a pass's four are stored
+// together from its lanes. The passes of a run are found first, then summed,
+// so that the summing loop holds no address vectors or their constants.
+struct alignas(16) PositionAddresses {
+    uint32_t back;       // backward window, left channel
+    uint32_t backRight;  // backward window, right channel
+    uint32_t rowB;
+    uint32_t rowF;
 };
+
+struct PassBlock {
+    PositionAddresses position[4];
+};
+
+static_assert(sizeof(PassBlock) == 4 * 4 * sizeof(uint32_t), "vst4 stores a pass's addresses");
 
 // Passes found before their sums are run.
 constexpr int32_t kPassesPerRun = 16;
 
-template <int kChannels>
+// The right channel's window of a mono frame is never read.
 JOV_NEON_INLINE void storeBlock(PassBlock& block, const PassLanes& lanes, uint32_t rightOffset) {
-    vst1q_u32(block.back, lanes.backL);
-    if (kChannels == 2) vst1q_u32(block.backRight, vaddq_u32(lanes.backL, vdupq_n_u32(rightOffset)));
-    vst1q_u32(block.rowB, lanes.rowB);
-    vst1q_u32(block.rowF, lanes.rowF);
+    uint32x4x4_t v;
+    v.val[0] = lanes.backL;
+    v.val[1] = vaddq_u32(lanes.backL, vdupq_n_u32(rightOffset));
+    v.val[2] = lanes.rowB;
+    v.val[3] = lanes.rowF;
+    vst4q_u32(&block.position[0].back, v);
+}
+
+// Two addresses stored side by side, in one load.
+JOV_NEON_INLINE void loadPair(const uint32_t* at, const int16_t*& first, const int16_t*& second) {
+    uint64_t both;
+    __builtin_memcpy(&both, __builtin_assume_aligned(at, 8), sizeof(both));
+    first = pointerAt(static_cast<uint32_t>(both));
+    second = pointerAt(static_cast<uint32_t>(both >> 32));
 }
 
 // One output's group and remainder sums, each folded to two lanes.
@@ -306,26 +322,39 @@ JOV_NEON_INLINE PairTotals pairOf(const OutputHalves& a, const OutputHalves& b) 
     return PairTotals{vpadd_s32(a.group, b.group), vpadd_s32(a.rem, b.rem)};
 }
 
-// Four outputs' accumulators: group and remainder totals shifted each on
-// its own, then added.
-JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTotals& p23) {
-    const int32x4_t group = vshrq_n_s32(vcombine_s32(p01.group, p23.group), kPartialShift);
-    return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
+// Two outputs' accumulators: group and remainder totals shifted each on its
+// own, then added. Reduced this far before the next two outputs' sums, so
+// that gcc need not spill their totals.
+JOV_NEON_INLINE int32x2_t pairAccumulators(const PairTotals& p) {
+    return vsra_n_s32(vshr_n_s32(p.group, kPartialShift), p.rem, kPartialShift);
 }
 
-// Positions k and k + 1 of a block in every channel; each position's rows
-// are loaded once.
 template <int kChannels>
-JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, PairTotals& left,
-                               PairTotals& right) {
-    const WindowRows rows0 = loadRows(pointerAt(block.rowB[k]), pointerAt(block.rowF[k]));
-    const OutputHalves l0 = outputHalves(pointerAt(block.back[k]), rows0);
-    OutputHalves r0 = l0;
-    if (kChannels == 2) r0 = outputHalves(pointerAt(block.backRight[k]), rows0);
-    const WindowRows rows1 = loadRows(pointerAt(block.rowB[k + 1]), pointerAt(block.rowF[k + 1]));
-    const OutputHalves l1 = outputHalves(pointerAt(block.back[k + 1]), rows1);
-    left = pairOf(l0, l1);
-    if (kChannels == 2) right = pairOf(r0, outputHalves(pointerAt(block.backRight[k + 1]), rows1));
+JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& left,
+                                    OutputHalves& right) {
+    const int16_t* back;
+    const int16_t* backRight;
+    const int16_t* rowB;
+    const int16_t* rowF;
+    loadPair(&at.back, back, backRight);
+    loadPair(&at.rowB, rowB, rowF);
+    const WindowRows rows = loadRows(rowB, rowF);
+    left = outputHalves(back, rows);
+    if (kChannels == 2) right = outputHalves(backRight, rows);
+}
+
+// The accumulators of positions k and k + 1 of a block in every channel.
+template <int kChannels>
+JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, int32x2_t& left,
+                               int32x2_t& right) {
+    OutputHalves l0;
+    OutputHalves r0;
+    OutputHalves l1;
+    OutputHalves r1;
+    positionHalves<kChannels>(block.position[k], l0, r0);
+    positionHalves<kChannels>(block.position[k + 1], l1, r1);
+    left = pairAccumulators(pairOf(l0, l1));
+    if (kChannels == 2) right = pairAccumulators(pairOf(r0, r1));
 }
 
 // The outputs of a run of blocks, four per block and channel.
@@ -333,15 +362,15 @@ template <int kChannels>
 JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16_t* dstL,
                                    int16_t* dstR, int32x4_t gain) {
     for (int32_t i = 0; i < count; ++i) {
-        PairTotals left01;
-        PairTotals right01;
-        PairTotals left23;
-        PairTotals right23;
+        int32x2_t left01;
+        int32x2_t right01;
+        int32x2_t left23;
+        int32x2_t right23;
         blockPair<kChannels>(blocks[i], 0, left01, right01);
         blockPair<kChannels>(blocks[i], 2, left23, right23);
-        vst1_s16(dstL + 4 * i, scaleFour(fourAccumulators(left01, left23), gain));
+        vst1_s16(dstL + 4 * i, scaleFour(vcombine_s32(left01, left23), gain));
         if (kChannels == 2) {
-            vst1_s16(dstR + 4 * i, scaleFour(fourAccumulators(right01, right23), gain));
+            vst1_s16(dstR + 4 * i, scaleFour(vcombine_s32(right01, right23), gain));
         }
     }
 }
@@ -423,7 +452,7 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
                 break;
             }
             laneRows(f, phases, lanes);
-            storeBlock<kChannels>(blocks[count], lanes, rightOffset);
+            storeBlock(blocks[count], lanes, rightOffset);
             sums = vaddq_u32(sums, fourFracs);
             backs = vaddq_u32(backs, fourWholeBytes);
         }
