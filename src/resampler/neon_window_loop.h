@@ -151,18 +151,10 @@ JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const i
     if (kClamp) offsets = vminq_u32(offsets, vdupq_n_u32(lastOffset));
     PassLanes p;
     laneRows(f, phases, p);
-    p.backL = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
-                        vshlq_n_u32(offsets, 1));
+    p.backL =
+        vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))), vshlq_n_u32(offsets, 1));
     p.onGrid = leastPhase(phases) == 0;
     return p;
-}
-
-// Lanes k and k + 1 of v as two pointers (one move from a vector register
-// to two core registers).
-JOV_NEON_INLINE void lanePair(uint32x2_t v, const int16_t*& p0, const int16_t*& p1) {
-    const uint64_t both = vget_lane_u64(vreinterpret_u64_u32(v), 0);
-    p0 = pointerAt(static_cast<uint32_t>(both));
-    p1 = pointerAt(static_cast<uint32_t>(both >> 32));
 }
 
 // The addresses of one pass's four outputs, one by one as the portable kernel
@@ -218,51 +210,6 @@ JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
     return scaleFour(vaddq_s32(passAccumulators(t0, t1, t2, t3), vld1q_s32(a.centre)), gain);
 }
 
-// Two positions' addresses.
-struct TwoPositions {
-    const int16_t* back0;
-    const int16_t* back1;
-    const int16_t* rowB0;
-    const int16_t* rowB1;
-    const int16_t* rowF0;
-    const int16_t* rowF1;
-};
-
-// Positions 0 and 1 (kHigh false) or 2 and 3 (kHigh true) of a pass.
-template <bool kHigh>
-JOV_NEON_INLINE TwoPositions twoPositions(const PassLanes& lanes) {
-    TwoPositions p;
-    lanePair(kHigh ? vget_high_u32(lanes.backL) : vget_low_u32(lanes.backL), p.back0, p.back1);
-    lanePair(kHigh ? vget_high_u32(lanes.rowB) : vget_low_u32(lanes.rowB), p.rowB0, p.rowB1);
-    lanePair(kHigh ? vget_high_u32(lanes.rowF) : vget_low_u32(lanes.rowF), p.rowF0, p.rowF1);
-    return p;
-}
-
-// The totals of two positions in one channel; `channel` is added to their
-// backward window addresses.
-JOV_NEON_INLINE void pairTotals(const TwoPositions& p, uint32_t channel, int32x2_t& t0,
-                                int32x2_t& t1) {
-    constexpr int32_t kW = kReversedRowWidth;
-    const int16_t* const b0 = pointerAt(addressOf(p.back0) + channel);
-    const int16_t* const b1 = pointerAt(addressOf(p.back1) + channel);
-    t0 = outputTotals(windowSums(b0, b0 + kW, loadRows(p.rowB0, p.rowF0)));
-    t1 = outputTotals(windowSums(b1, b1 + kW, loadRows(p.rowB1, p.rowF1)));
-}
-
-// The accumulators of four positions off the grid in one channel, from the
-// pass's address vectors; `channel` is added to every backward window
-// address (0 for the left channel). The forward window follows the backward
-// one.
-JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t channel) {
-    int32x2_t t0;
-    int32x2_t t1;
-    int32x2_t t2;
-    int32x2_t t3;
-    pairTotals(twoPositions<false>(lanes), channel, t0, t1);
-    pairTotals(twoPositions<true>(lanes), channel, t2, t3);
-    return passAccumulators(t0, t1, t2, t3);
-}
-
 // The addresses of one position off the grid; a pass's four are stored
 // together from its lanes. The passes of a run are found first, then summed,
 // so that the summing loop holds no address vectors or their constants.
@@ -280,7 +227,7 @@ struct PassBlock {
 static_assert(sizeof(PassBlock) == 4 * 4 * sizeof(uint32_t), "vst4 stores a pass's addresses");
 
 // Passes found before their sums are run.
-constexpr int32_t kPassesPerRun = 16;
+constexpr int32_t kPassesPerRun = 32;
 
 // The right channel's window of a mono frame is never read.
 JOV_NEON_INLINE void storeBlock(PassBlock& block, const PassLanes& lanes, uint32_t rightOffset) {
@@ -434,8 +381,8 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     // Runs of passes whose fourth position lies in the frame, each ended by
     // its length, a pass with a position on the grid or the frame's end.
     // Within a run the lanes advance from its first pass: sums holds the
-    // phase plus the fractional steps (carries above kPhaseBits; 67 steps
-    // stay below 2^32), backs the backward windows without the carries.
+    // phase plus the fractional steps (carries above kPhaseBits; the 128
+    // steps a run reads stay below 2^32), backs the backward windows without the carries.
     for (;;) {
         uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
         uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
@@ -457,7 +404,7 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
             backs = vaddq_u32(backs, fourWholeBytes);
         }
         sumBlocks<kChannels>(blocks, count, dstL, dstR, gain);
-        const uint32_t sum = static_cast<uint32_t>(phase) + static_cast<uint32_t>(count * fourFrac);
+        const int64_t sum = phase + int64_t{count} * fourFrac;
         phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
         cur += count * fourInt + static_cast<int32_t>(sum >> kPhaseBits);
         dstL += 4 * count;
@@ -493,9 +440,13 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
         const uint32_t lastOffset = static_cast<uint32_t>(end - 1 - cur);
         const PassLanes lanes = passLanes<true>(f, phase, cur, lastOffset);
         if (!lanes.onGrid) {
-            storeOutputs(dstL, scaleFour(offGridAccumulators(lanes, 0), gain), count);
-            if (kChannels == 2) {
-                storeOutputs(dstR, scaleFour(offGridAccumulators(lanes, rightOffset), gain), count);
+            storeBlock(blocks[0], lanes, rightOffset);
+            int16_t left[4];
+            int16_t right[4];
+            sumBlocks<kChannels>(blocks, 1, left, right, gain);
+            for (int32_t k = 0; k < count; ++k) {
+                dstL[k] = left[k];
+                if (kChannels == 2) dstR[k] = right[k];
             }
         } else {
             onePassByPosition<kChannels>(st, bank, phase, cur,
