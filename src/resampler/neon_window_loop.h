@@ -54,15 +54,17 @@ struct WindowSums {
 
 JOV_NEON_INLINE WindowSums windowSums(const int16_t* back, const int16_t* fwd,
                                       const WindowRows& rows) {
+    // The backward window's products before the forward window is loaded:
+    // only one window is live at a time.
     const int16x8x2_t x = vld2q_s16(back);
-    const int16x8x2_t y = vld2q_s16(fwd);
     int32x4_t group = vmull_s16(vget_high_s16(x.val[0]), vget_high_s16(rows.back.val[0]));
-    group = vmlal_s16(group, vget_high_s16(x.val[1]), vget_high_s16(rows.back.val[1]));
-    group = vmlal_s16(group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
-    group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
     int32x4_t rem = vmull_s16(vget_low_s16(x.val[0]), vget_low_s16(rows.back.val[0]));
+    group = vmlal_s16(group, vget_high_s16(x.val[1]), vget_high_s16(rows.back.val[1]));
     rem = vmlal_s16(rem, vget_low_s16(x.val[1]), vget_low_s16(rows.back.val[1]));
+    const int16x8x2_t y = vld2q_s16(fwd);
+    group = vmlal_s16(group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
     rem = vmlal_s16(rem, vget_high_s16(y.val[0]), vget_high_s16(rows.fwd.val[0]));
+    group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
     rem = vmlal_s16(rem, vget_high_s16(y.val[1]), vget_high_s16(rows.fwd.val[1]));
     return WindowSums{group, rem};
 }
@@ -269,11 +271,11 @@ JOV_NEON_INLINE PairTotals pairOf(const OutputHalves& a, const OutputHalves& b) 
     return PairTotals{vpadd_s32(a.group, b.group), vpadd_s32(a.rem, b.rem)};
 }
 
-// Two outputs' accumulators: group and remainder totals shifted each on its
-// own, then added. Reduced this far before the next two outputs' sums, so
-// that gcc need not spill their totals.
-JOV_NEON_INLINE int32x2_t pairAccumulators(const PairTotals& p) {
-    return vsra_n_s32(vshr_n_s32(p.group, kPartialShift), p.rem, kPartialShift);
+// Four outputs' accumulators: group and remainder totals shifted each on
+// its own, then added.
+JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTotals& p23) {
+    const int32x4_t group = vshrq_n_s32(vcombine_s32(p01.group, p23.group), kPartialShift);
+    return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
 }
 
 template <int kChannels>
@@ -290,34 +292,39 @@ JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& l
     if (kChannels == 2) right = outputHalves(backRight, rows);
 }
 
-// The accumulators of positions k and k + 1 of a block in every channel.
+// The totals of positions k and k + 1 of a block in every channel.
 template <int kChannels>
-JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, int32x2_t& left,
-                               int32x2_t& right) {
+JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, PairTotals& left,
+                               PairTotals& right) {
     OutputHalves l0;
     OutputHalves r0;
     OutputHalves l1;
     OutputHalves r1;
     positionHalves<kChannels>(block.position[k], l0, r0);
     positionHalves<kChannels>(block.position[k + 1], l1, r1);
-    left = pairAccumulators(pairOf(l0, l1));
-    if (kChannels == 2) right = pairAccumulators(pairOf(r0, r1));
+    left = pairOf(l0, l1);
+    if (kChannels == 2) right = pairOf(r0, r1);
 }
 
 // The outputs of a run of blocks, four per block and channel.
 template <int kChannels>
 JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16_t* dstL,
                                    int16_t* dstR, int32x4_t gain) {
+    // The gain as a scalar operand: half a register rather than a whole one
+    // held across the loop.
+    const int32x2_t gainLane = vget_low_s32(gain);
     for (int32_t i = 0; i < count; ++i) {
-        int32x2_t left01;
-        int32x2_t right01;
-        int32x2_t left23;
-        int32x2_t right23;
+        PairTotals left01;
+        PairTotals right01;
+        PairTotals left23;
+        PairTotals right23;
         blockPair<kChannels>(blocks[i], 0, left01, right01);
         blockPair<kChannels>(blocks[i], 2, left23, right23);
-        vst1_s16(dstL + 4 * i, scaleFour(vcombine_s32(left01, left23), gain));
+        vst1_s16(dstL + 4 * i,
+                 vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(left01, left23), gainLane, 0)));
         if (kChannels == 2) {
-            vst1_s16(dstR + 4 * i, scaleFour(vcombine_s32(right01, right23), gain));
+            vst1_s16(dstR + 4 * i, vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(right01, right23),
+                                                                gainLane, 0)));
         }
     }
 }
