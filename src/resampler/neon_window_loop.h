@@ -8,13 +8,16 @@
 // matched), and the backward window's upper half and the forward window's
 // lower half hold the group's products, the other halves the remainder's.
 //
-// A pass takes four output positions. Their addresses are computed on vector
-// lanes (phases, carries, rows, windows) and moved to core registers two at
-// a time; passes with an output on the grid (phase 0, which moves the
-// backward window and adds the centre term) compute their addresses one by
-// one instead. For two channels each position's rows are loaded once. The
-// four outputs' group and remainder sums reduce together, each shifted on its
-// own, and are scaled and saturated on vector lanes.
+// A pass takes four output positions. A frame goes in runs of up to 32
+// passes: first the run's addresses are computed on vector lanes (phases,
+// carries, rows, windows) and stored, one vst4 per pass, then a loop of its
+// own sums the run from them, so that neither loop holds the other's
+// registers. Passes with an output on the grid (phase 0, which moves the
+// backward window and adds the centre term) end a run and compute their
+// addresses one by one instead. For two channels each position's rows are
+// loaded once. Each pair of outputs' group and remainder sums reduce
+// together, the four outputs' totals are shifted each on their own, and are
+// scaled and saturated on vector lanes.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
 #ifndef JOV_RESAMPLER_NEON_WINDOW_LOOP_H
@@ -228,7 +231,7 @@ struct PassBlock {
 
 static_assert(sizeof(PassBlock) == 4 * 4 * sizeof(uint32_t), "vst4 stores a pass's addresses");
 
-// Passes found before their sums are run.
+// Passes found before their sums are run (2 KiB of addresses on the stack).
 constexpr int32_t kPassesPerRun = 32;
 
 // The right channel's window of a mono frame is never read.
@@ -389,7 +392,8 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     // its length, a pass with a position on the grid or the frame's end.
     // Within a run the lanes advance from its first pass: sums holds the
     // phase plus the fractional steps (carries above kPhaseBits; the 128
-    // steps a run reads stay below 2^32), backs the backward windows without the carries.
+    // steps a run reads stay below 2^32), backs the backward windows
+    // without the carries.
     for (;;) {
         uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
         uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
