@@ -398,9 +398,9 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
         uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
         uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
                                      vshlq_n_u32(f.intSteps, 1));
-        int32_t count = 0;
+        PassBlock* stored = blocks;
         bool onGrid = false;
-        for (; count < kPassesPerRun; ++count) {
+        for (; stored != blocks + kPassesPerRun; ++stored) {
             PassLanes lanes;
             lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
             if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
@@ -410,10 +410,11 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
                 break;
             }
             laneRows(f, phases, lanes);
-            storeBlock(blocks[count], lanes, rightOffset);
+            storeBlock(*stored, lanes, rightOffset);
             sums = vaddq_u32(sums, fourFracs);
             backs = vaddq_u32(backs, fourWholeBytes);
         }
+        const int32_t count = static_cast<int32_t>(stored - blocks);
         sumBlocks<kChannels>(blocks, count, dstL, dstR, gain);
         const int64_t sum = phase + int64_t{count} * fourFrac;
         phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
