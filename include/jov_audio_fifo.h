@@ -29,7 +29,8 @@
 // For the real-time audio threads: size and signalThreads neither wait nor
 // allocate; read and audiofifo_read neither wait nor allocate but may free or
 // shrink memory;
-// push and audiofifo_push never wait but allocate one chunk per push. Those
+// push and audiofifo_push never wait but allocate the push's chunk unless the
+// chunk a read last emptied has room for it. Those
 // are the calls for a thread that must not stall. The blocking variants, the
 // format setters, clear, construction and destruction are not.
 //
@@ -73,9 +74,10 @@ public:
     // With stereo input and mono output the folded samples are written over the
     // caller's buffer. The char* and void* forms take the pointer as 16-bit
     // samples (2-byte aligned); their count is still a count of samples.
-    // Locks; never waits. Allocates the push's chunk (two allocations), now and
-    // then a larger queue array and, when converting, a larger scratch buffer
-    // (or the history buffer again after a clear). A push of a rate pair the
+    // Locks; never waits. Allocates the push's chunk (two allocations) unless it
+    // refills the chunk a read last emptied (see read); now and then a larger
+    // queue array and, when converting, a larger scratch buffer (or the
+    // history buffer again after a clear). A push of a rate pair the
     // converter can't take briefly takes the refusal log's lock.
     void push(short* samples, unsigned int count);
     void push(char* samples, unsigned int count);
@@ -96,8 +98,11 @@ public:
     // Copies up to `count` output samples, oldest first, into `out` (room for
     // `count` samples) and returns the number written. With mono input and
     // stereo output an odd count returns at most count - 1. Locks; never waits
-    // and never allocates. Frees the chunks it empties; a chunk left with less
-    // than half its room is shrunk by the platform array (a realloc).
+    // and never allocates. Frees the chunks it empties but the last one, which
+    // the library keeps for a later push of any FIFO to refill (one chunk in
+    // all, of at most 16384 samples; the one kept before is freed); a chunk
+    // left with less than half its room is shrunk by the platform array (a
+    // realloc).
     unsigned int read(short* out, unsigned int count);
     unsigned int read(char* out, unsigned int count);
     unsigned int read(void* out, unsigned int count);

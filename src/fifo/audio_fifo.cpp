@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <new>
 
 #include "common/jov_log.h"
 #include "common/pacing.h"
@@ -13,6 +12,7 @@
 #include "fifo/refusal_log.h"
 #include "fifo/reversed_copy.h"
 #include "fifo/sample_alloc.h"
+#include "fifo/spare_chunk.h"
 #include "jov_audio_fifo.h"
 
 namespace {
@@ -89,14 +89,11 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
     // caller's buffer, is the exported step for callers of their own.
     if (inputRate != outputRate) convertRate(p, n);
 
-    android::Vector<short>* chunk = new (std::nothrow) android::Vector<short>();
+    jov::fifo::Chunk* chunk = jov::fifo::takeChunk(n);
     if (chunk != nullptr) {
         // The chunk holds the push newest first, so that reads take from its
-        // end. Sized in one step; a chunk that can't get its room stays empty.
-        if (n > 0 && chunk->setCapacity(n) >= 0 &&
-            chunk->insertAt(static_cast<size_t>(0), n) >= 0) {
-            jov::fifo::copyReversed(p, chunk->editArray(), n);
-        }
+        // end. A chunk that couldn't get its room stays empty.
+        if (n > 0 && chunk->size() == n) jov::fifo::copyReversed(p, chunk->editArray(), n);
         chunks.push(chunk);
     }
     pthread_cond_signal(&dataCond);
@@ -157,8 +154,9 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
         jov::fifo::copyReversed(chunk->array() + (held - take), out + taken, take);
         taken += static_cast<unsigned int>(take);
         if (take == held) {
-            // Emptied, also by the last sample this read takes.
-            delete chunk;
+            // Emptied, also by the last sample this read takes; the next push
+            // may refill it.
+            jov::fifo::dropChunk(chunk);
             ++emptied;
         } else {
             chunk->removeItemsAt(held - take, take);  // from the end: nothing moves

@@ -1,5 +1,7 @@
 #include "fifo/conversion_bounds.h"
 
+#include <atomic>
+
 #include "resampler/engine_formats.h"
 
 namespace jov {
@@ -7,6 +9,13 @@ namespace fifoconv {
 namespace {
 
 constexpr uint64_t kMaxRate = INT32_MAX;
+
+// The last pair found supported, input rate in the high half; 0 (a pair never
+// supported) until then. Every push that converts asks for its pair, and
+// working the answer out takes float and 64-bit divisions (library calls on
+// 32-bit ARM), so the common case is one load. A stale or lost value only
+// means the answer is worked out again.
+std::atomic<uint64_t> gLastSupportedPair{0};
 
 // A frame of L input samples yields the outputs whose positions, advancing by
 // the engine's quantised step from where the previous frame left off, fall
@@ -23,7 +32,11 @@ bool ratesValid(unsigned int inRate, unsigned int outRate) {
 }
 
 bool ratioSupported(unsigned int inRate, unsigned int outRate) {
-    return resampler::conversionSupported(inRate, outRate, kFrameLen);
+    const uint64_t pair = (uint64_t{inRate} << 32) | outRate;
+    if (gLastSupportedPair.load(std::memory_order_relaxed) == pair) return true;
+    if (!resampler::conversionSupported(inRate, outRate, kFrameLen)) return false;
+    gLastSupportedPair.store(pair, std::memory_order_relaxed);
+    return true;
 }
 
 uint64_t outputRoomPerChannel(const rate_convert_state& state, unsigned int inRate,

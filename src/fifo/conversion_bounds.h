@@ -26,7 +26,8 @@ bool ratesValid(unsigned int inRate, unsigned int outRate);
 
 // True when the engine converts inRate to outRate with frames of kFrameLen
 // (resampler::conversionSupported): down-sampling by at most about 11.66 : 1,
-// up-sampling by a little less than 10.
+// up-sampling by a little less than 10. Remembers the last pair it found
+// supported, for any thread.
 bool ratioSupported(unsigned int inRate, unsigned int outRate);
 
 // Output room per channel for which one rate_convert call on `state` takes all

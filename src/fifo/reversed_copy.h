@@ -1,5 +1,6 @@
 // The copy between a caller's samples and a chunk, which holds them newest
-// first. Internal.
+// first, in variants for the instruction sets of the build. Every variant
+// writes exactly what the portable one writes. Internal.
 #ifndef JOV_FIFO_REVERSED_COPY_H
 #define JOV_FIFO_REVERSED_COPY_H
 
@@ -8,17 +9,39 @@
 namespace jov {
 namespace fifo {
 
-// dst[i] = src[n - 1 - i] for i < n; the buffers don't overlap. Blocks of 8,
-// which the compiler turns into vector loads, shuffles and stores, then the
-// rest one by one.
-inline void copyReversed(const short* __restrict src, short* __restrict dst, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const short* block = src + (n - i - 8);
-        for (size_t j = 0; j < 8; ++j) dst[i + j] = block[7 - j];
-    }
-    for (; i < n; ++i) dst[i] = src[n - 1 - i];
-}
+// dst[i] = src[n - 1 - i] for i < n; the buffers don't overlap. Nothing
+// outside dst[0, n) is written.
+using ReversedCopyFn = void (*)(const short* src, short* dst, size_t n);
+
+struct ReversedCopy {
+    const char* name;
+    ReversedCopyFn copy;
+};
+
+// The variants this build has that the running CPU can execute: the portable
+// one first, the preferred one last.
+struct ReversedCopyList {
+    const ReversedCopy* items[3];
+    int count;
+};
+ReversedCopyList reversedCopyVariants();
+
+// The preferred variant, chosen on first use.
+void copyReversed(const short* src, short* dst, size_t n);
+
+void copyReversedPortable(const short* src, short* dst, size_t n);
+
+#if defined(__x86_64__)
+#define JOV_FIFO_REVERSED_COPY_AVX2 1
+void copyReversedAvx2(const short* src, short* dst, size_t n);
+#endif
+
+// As the resampler's NEON kernels: where the build compiles the NEON files
+// with NEON (see reversed_copy_neon.cpp).
+#if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
+#define JOV_FIFO_REVERSED_COPY_NEON 1
+void copyReversedNeon(const short* src, short* dst, size_t n);
+#endif
 
 }  // namespace fifo
 }  // namespace jov

@@ -2,13 +2,14 @@
 // advance the input by D whole samples (D = 1 to 4) and leave the phase where
 // it was, or so close that no output's coefficient rows change within the
 // frame, outputs c, c + P, c + 2P, ... (class c) share their two coefficient
-// rows and lie D samples apart. Sixteen outputs of one class (a block) are
-// then computed side by side, one per lane: the samples of D consecutive taps
-// for the block are strided loads (vld1, vld2, vld3 or vld4 of the history),
-// and each tap is one multiply-accumulate per four lanes by its coefficient
-// as a lane scalar. Nothing is reduced across lanes; each group's partial sum
-// is shifted on its own lanes; the outputs are scaled and saturated on
-// vector lanes and stored with the classes interleaved (vst1 to vst4).
+// rows and lie D samples apart (phase_class_plan.h plans the classes).
+// Sixteen outputs of one class (a block) are then computed side by side, one
+// per lane: the samples of D consecutive taps for the block are strided loads
+// (vld1, vld2, vld3 or vld4 of the history), and each tap is one
+// multiply-accumulate per four lanes by its coefficient as a lane scalar.
+// Nothing is reduced across lanes; each group's partial sum is shifted on its
+// own lanes; the outputs are scaled and saturated on vector lanes and stored
+// with the classes interleaved (vst1 to vst4).
 //
 // Examples: equal rates and down-sampling by 2, 3 or 4 (P = 1, D = 1 to 4),
 // up-sampling by 2 (P = 2, D = 1) and by 3 (P = 3, D = 1, the phase drifting
@@ -26,18 +27,19 @@
 #include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
 #include "resampler/neon_lanes.h"
+#include "resampler/phase_class_plan.h"
 #include "resampler/resample_frame_loop.h"
 
 namespace jov {
 namespace resampler {
 namespace {
 
-// A block is 16 outputs of one class, lanes i = 0 to 15, kStride input
-// samples apart. The samples of kStride consecutive taps (a chunk) for the 16
-// lanes are read as consecutive pieces: piece p holds, for d = 0 to kStride -
-// 1, x[o + d + kStride i] for its lanes i, and starts where the previous one
-// ended, so that each load continues from the address the last one left.
-constexpr int32_t kBlockLanes = 16;
+// A block (phase_class_plan.h) is 16 outputs of one class, lanes i = 0 to
+// 15, kStride input samples apart. The samples of kStride consecutive taps (a
+// chunk) for the 16 lanes are read as consecutive pieces: piece p holds, for
+// d = 0 to kStride - 1, x[o + d + kStride i] for its lanes i, and starts where
+// the previous one ended, so that each load continues from the address the
+// last one left.
 
 template <int kStride>
 struct StridedPieces;
@@ -242,25 +244,6 @@ JOV_NEON_INLINE BlockSums remainderSum(int32_t rem, const int16_t* back, const i
     }
 }
 
-// One class as the frame sees it.
-struct PhaseClass {
-    int32_t backAt;       // the first backward tap's sample of lane 0, from cur
-    int32_t centreAt;     // x[n] of lane 0, from cur
-    bool centre;          // phase 0: the output falls on x[n], which adds the centre term
-    const int16_t* rowB;  // backward coefficients, zero beyond the taps
-    const int16_t* rowF;  // forward coefficients
-};
-
-struct PhaseClassPlan {
-    int32_t period;   // P
-    int32_t stride;   // D
-    int32_t outputs;  // outputs of the frame
-    int32_t blocks;   // blocks of 16 P outputs, the last possibly partly stored
-    PhaseClass classes[4];
-    // Rows gathered from the table when there is no bank.
-    alignas(16) int16_t gathered[8][kMaxTapWidth];
-};
-
 // x[p + D i] for i = 0 to 3.
 template <int kStride>
 JOV_NEON_INLINE int16x4_t centreSamples(const int16_t* p) {
@@ -384,112 +367,6 @@ inline void classFrameChannel(const int16_t* cur, int16_t* dst, const PhaseClass
     }
 }
 
-// ceil(x / d) for d = 1 to 4 and 0 <= x <= 10924, without a division.
-inline int32_t ceilDivSmall(int32_t x, int32_t d) {
-    static const int32_t kReciprocal[5] = {0, 65536, 32768, 21846, 16384};
-    return ((x + d - 1) * kReciprocal[d]) >> 16;
-}
-
-// The shapes the frame loops are instantiated for: up-sampling by 2, 3 and
-// 4 (D = 1), 3 : 2, 2 : 3 and 3 : 4, and every P = 1 shape (equal rates and
-// down-sampling by 2, 3 and 4).
-inline bool shapeServed(int32_t period, int32_t stride) {
-    if (period == 1) return stride >= 1 && stride <= 4;
-    if (period == 3) return stride == 1 || stride == 2;
-    return stride == 1 || stride == 3;
-}
-
-// Plans one class, and checks that every output it has in the frame keeps
-// the rows and the position (n + D m) of its first: the phases
-// phase + m * drift stay within [0, 2^25) (no carry), and with a drift, in
-// one open interval between grid points (so that a and b stay).
-inline bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, int32_t drift,
-                      const CoeffBank* bank, PhaseClassPlan& plan, int32_t& count) {
-    const int32_t L = st->frame_len;
-    const int32_t s = st->filter_step;
-    const int32_t sum = st->phase + c * st->phase_inc_frac;
-    const int32_t n = st->in_pos + c * st->phase_inc_int + (sum >> kPhaseBits);
-    const int32_t phase = sum & (kPhaseOne - 1);
-    count = n < L ? ceilDivSmall(L - n, stride) : 0;
-    if (count > 0 && drift != 0) {
-        const int64_t last = phase + static_cast<int64_t>(count - 1) * drift;
-        if (last < 0 || last >= kPhaseOne) return false;
-        const int32_t lastPhase = static_cast<int32_t>(last);
-        constexpr int32_t kBelowGrid = (1 << kPhaseToGridShift) - 1;
-        if ((phase >> kPhaseToGridShift) != (lastPhase >> kPhaseToGridShift)) return false;
-        if ((phase & kBelowGrid) == 0 || (lastPhase & kBelowGrid) == 0) return false;
-    }
-    PhaseClass& pc = plan.classes[c];
-    const TapRows rows = tapRowsAt(s, phase);
-    pc.centre = phase == 0;
-    pc.centreAt = n - st->in_pos;
-    pc.backAt = pc.centreAt + rows.backAt;
-    const int32_t rowB = rows.rowB;
-    const int32_t rowF = rows.rowF;
-    if (bank != nullptr) {
-        pc.rowB = bank->row(rowB);
-        pc.rowF = bank->row(rowF);
-    } else {
-        const int32_t taps = kGroupTaps * st->tap_groups + st->tap_rem;
-        const int32_t width = widthForTaps(taps);
-        gatherCoeffRow(interp_filt, s, taps, width, rowB, plan.gathered[2 * c]);
-        gatherCoeffRow(interp_filt, s, taps, width, rowF, plan.gathered[2 * c + 1]);
-        pc.rowB = plan.gathered[2 * c];
-        pc.rowF = plan.gathered[2 * c + 1];
-    }
-    return true;
-}
-
-// Finds the least period P (1 to 4) whose classes serve the frame, and plans
-// them. `bank` is the step's bank or null (rows gathered). The state must be
-// one the vector path serves, with interp_filt as its table.
-inline bool planPhaseClasses(const rate_convert_state* st, const CoeffBank* bank,
-                             PhaseClassPlan& plan) {
-    const int32_t L = st->frame_len;
-    const int32_t taps = kGroupTaps * st->tap_groups + st->tap_rem;
-    if (st->in_pos < 0 || st->in_pos >= L) return false;
-    for (int32_t period = 1; period <= 4; ++period) {
-        const int32_t advance = period * st->phase_inc_frac;
-        const int32_t whole = (advance + kPhaseOne / 2) >> kPhaseBits;
-        const int32_t drift = advance - (whole << kPhaseBits);
-        const int32_t stride = period * st->phase_inc_int + whole;
-        if (!shapeServed(period, stride)) continue;
-        // Class 0 has at least (L - in_pos) / D outputs, whose phases a
-        // drift spreads over more than one grid interval: a cheap refusal of
-        // the advances that do not repeat.
-        const int64_t spread =
-            static_cast<int64_t>(drift < 0 ? -drift : drift) * (L - st->in_pos - stride);
-        if (spread >= static_cast<int64_t>(stride) << kPhaseToGridShift) continue;
-        int32_t outputs = 0;
-        int32_t counts[4];
-        bool served = true;
-        for (int32_t c = 0; c < period && served; ++c) {
-            served = planClass(st, c, stride, drift, bank, plan, counts[c]);
-            outputs += counts[c];
-        }
-        if (!served) continue;
-        // Every block reads, for each class, from its first backward tap
-        // less the taps to its last lane's forward taps plus a chunk; all of
-        // it must lie in the history window [cur - L - in_pos, cur + 2L -
-        // in_pos).
-        const int32_t blocks = (counts[0] + kBlockLanes - 1) / kBlockLanes;
-        for (int32_t c = 0; c < period && served; ++c) {
-            const PhaseClass& pc = plan.classes[c];
-            const int32_t lowest = pc.backAt - (taps - 1);
-            const int32_t highest =
-                pc.centreAt + stride * (kBlockLanes * blocks - 1) + taps + stride - 1;
-            served = lowest >= -(L + st->in_pos) && highest < 2 * L - st->in_pos;
-        }
-        if (!served) continue;
-        plan.period = period;
-        plan.stride = stride;
-        plan.outputs = outputs;
-        plan.blocks = blocks;
-        return true;
-    }
-    return false;
-}
-
 // Runs a planned frame and leaves the state where the portable kernel would:
 // the walk after `outputs` positions.
 template <int kChannels, int kPeriod, int kStride>
@@ -502,15 +379,7 @@ int32_t phaseClassFrame(rate_convert_state* st, const PhaseClassPlan& plan) {
         classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, st->tap_groups,
                                             st->tap_rem, centreCoeff, gain);
     }
-    const int64_t sum = st->phase + static_cast<int64_t>(plan.outputs) * st->phase_inc_frac;
-    const int32_t moved =
-        plan.outputs * st->phase_inc_int + static_cast<int32_t>(sum >> kPhaseBits);
-    const int32_t shift = moved - st->frame_len;
-    st->phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
-    st->in_pos = static_cast<int16_t>(st->in_pos + shift);
-    st->cur_left += shift;
-    if (kChannels == 2) st->cur_right += shift;
-    return plan.outputs;
+    return finishPhaseClasses(st, plan, kChannels);
 }
 
 template <int kChannels>

@@ -1,8 +1,18 @@
-// AVX2 resampling kernels. One 256-bit multiply-add covers a whole group: the
-// 8 backward samples (reversed in their lane) in the low half, the 8 forward
-// samples in the high half, against the two coefficient rows; its 8 lanes sum
-// to the group's partial sum. Four groups reduce together by horizontal adds,
-// so that each partial sum is shifted separately, as the result requires.
+// AVX2 resampling kernels. A frame takes one of three paths, each computing
+// exactly what the portable kernel computes:
+//   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
+//     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
+//     phase class at a time, 16 outputs side by side on 32-bit lanes
+//     (avx2_phase_classes.h);
+//   - other advances with 9 to 16 taps per side: four output positions per
+//     pass, each output's taps in two windows of 16 samples (windowFrameLoop);
+//   - everything else: output by output in the vector kernels' shared frame
+//     loop, where one 256-bit multiply-add covers a whole group: the 8
+//     backward samples (reversed in their lane) in the low half, the 8
+//     forward samples in the high half, against the two coefficient rows; its
+//     8 lanes sum to the group's partial sum. Four groups reduce together by
+//     horizontal adds, so that each partial sum is shifted separately, as the
+//     result requires.
 // Only the functions of this file and the frame loop it instantiates are
 // compiled for AVX2, each by its own target attribute: the file is built with
 // the baseline flags, so nothing it takes from a header (inline functions
@@ -18,6 +28,8 @@
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
 #include "resampler/resample_frame_loop.h"
+// After resample_frame_loop.h, which it takes the frame step's helpers from.
+#include "resampler/avx2_phase_classes.h"
 #include "resampler/x86_lanes.h"
 
 namespace jov {
@@ -259,6 +271,14 @@ JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffB
         return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
     }
     const VectorPlan plan = vectorPlanFor(st, bank);
+    // The phase classes gather rows from interp_filt when there is no bank.
+    if (st->coeffs == interp_filt) {
+        PhaseClassPlan classes;
+        ClassPairsOfFrame pairs;
+        if (planClassPairs(st, plan.useBank ? bank : nullptr, classes, pairs)) {
+            return runPhaseClasses<kChannels>(st, classes, pairs);
+        }
+    }
     // Two groups (one of them possibly the padded remainder) read 16 samples
     // on each side, as the windows do.
     if (plan.useBank && plan.scalarRem == 0 && plan.vecGroups == 2 && bank->reversed != nullptr) {

@@ -87,41 +87,73 @@ const ResampleKernel& variantNamed(const std::string& name) {
     return *list.items[0];
 }
 
+// Runs the portable kernel on the frame and checks every output against the
+// loop model with the state's own step and tap counts, and where the walk
+// ends.
+void expectPortableMatchesTheLoopModel(KernelFrame f, bool stereo) {
+    const rate_convert_state start = f.state;
+    const int32_t step = start.filter_step;
+    const int32_t n = stereo ? jov::resampler::resampleStereoPortable(&f.state)
+                             : jov::resampler::resampleMonoPortable(&f.state);
+    int32_t phase = start.phase;
+    const int16_t* curL = start.cur_left;
+    const int16_t* curR = start.cur_right;
+    for (int32_t j = 0; j < n; ++j) {
+        ASSERT_EQ(f.outL[static_cast<size_t>(j)],
+                  jovtest::referenceOutput(curL, phase, step, start.tap_groups, start.tap_rem,
+                                           start.out_gain))
+            << "step " << step << " output " << j;
+        if (stereo) {
+            ASSERT_EQ(f.outR[static_cast<size_t>(j)],
+                      jovtest::referenceOutput(curR, phase, step, start.tap_groups, start.tap_rem,
+                                               start.out_gain))
+                << "step " << step << " right output " << j;
+        }
+        phase += start.phase_inc_frac;
+        curL += start.phase_inc_int;
+        curR += start.phase_inc_int;
+        if (phase >= kPhaseOne) {
+            phase -= kPhaseOne;
+            ++curL;
+            ++curR;
+        }
+    }
+    EXPECT_EQ(f.state.phase, phase);
+    EXPECT_EQ(f.state.cur_left, curL - f.L);
+}
+
 // The exported kernels run the preferred variant, so the portable kernel, the
 // reference of every other, is checked against the loop model here directly.
 TEST(PortableKernel, MatchesTheLoopModelForEveryStep) {
     std::mt19937 rng(4321);
     for (int32_t step = 40; step <= 461; ++step) {
         for (bool stereo : {false, true}) {
-            KernelFrame f = randomFrame(rng, 128, step);
-            const rate_convert_state start = f.state;
-            const int32_t n = stereo ? jov::resampler::resampleStereoPortable(&f.state)
-                                     : jov::resampler::resampleMonoPortable(&f.state);
-            int32_t phase = start.phase;
-            const int16_t* curL = start.cur_left;
-            const int16_t* curR = start.cur_right;
-            for (int32_t j = 0; j < n; ++j) {
-                ASSERT_EQ(f.outL[static_cast<size_t>(j)],
-                          jovtest::referenceOutput(curL, phase, step, start.tap_groups,
-                                                   start.tap_rem, start.out_gain))
-                    << "step " << step << " output " << j;
-                if (stereo) {
-                    ASSERT_EQ(f.outR[static_cast<size_t>(j)],
-                              jovtest::referenceOutput(curR, phase, step, start.tap_groups,
-                                                       start.tap_rem, start.out_gain))
-                        << "step " << step << " right output " << j;
-                }
-                phase += start.phase_inc_frac;
-                curL += start.phase_inc_int;
-                curR += start.phase_inc_int;
-                if (phase >= kPhaseOne) {
-                    phase -= kPhaseOne;
-                    ++curL;
-                    ++curR;
-                }
-            }
-            EXPECT_EQ(f.state.phase, phase);
-            EXPECT_EQ(f.state.cur_left, curL - 128);
+            expectPortableMatchesTheLoopModel(randomFrame(rng, 128, step), stereo);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The steps the portable kernel has a frame loop of its own for, with tap
+// counts other than the step's: the kernel sums the taps the state names.
+TEST(PortableKernel, FollowsTheStatesTapCountsAtItsFixedSteps) {
+    struct Taps {
+        int32_t step;
+        int16_t groups;
+        int16_t rem;
+    };
+    const Taps cases[] = {{461, 1, 2}, {461, 0, 7}, {423, 1, 3}, {307, 1, 7},
+                          {230, 2, 5}, {154, 3, 1}, {77, 8, 1},  {77, 7, 0}};
+    std::mt19937 rng(8);
+    for (const Taps& taps : cases) {
+        for (bool stereo : {false, true}) {
+            KernelFrame f = randomFrame(rng, 128, taps.step);
+            f.state.tap_groups = taps.groups;
+            f.state.tap_rem = taps.rem;
+            SCOPED_TRACE(testing::Message() << "step " << taps.step << ", " << taps.groups
+                                            << " groups + " << taps.rem);
+            expectPortableMatchesTheLoopModel(f, stereo);
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -328,9 +360,13 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
                                       nearGrid == 0 ? 40 : nearGrid - 40, nearGrid + 40};
             const int32_t phase = phases[step % 4];
             // Frames of 128 leave the longest filters no room for lanes far
-            // apart; those steps also get a longer frame.
-            for (int frameLen : {128, 300}) {
+            // apart; those steps also get a longer frame. Frames of 137 end
+            // a frame at another place within a block of lanes for every
+            // stride; frames of 1000 take several blocks of lanes per copy of
+            // the history and several copies (a sample of the steps).
+            for (int frameLen : {128, 137, 300, 1000}) {
                 if (frameLen == 300 && taps <= 40) continue;
+                if (frameLen == 1000 && step % 7 != 0) continue;
                 for (bool stereo : {false, true}) {
                     SCOPED_TRACE(testing::Message()
                                  << "advance " << adv.incInt << " + " << adv.incFrac << " step "

@@ -1,0 +1,76 @@
+// The portable reversed copy and the choice of variant.
+#include "fifo/reversed_copy.h"
+
+#include <atomic>
+
+#if defined(JOV_FIFO_REVERSED_COPY_NEON)
+#include <sys/auxv.h>
+#endif
+
+namespace jov {
+namespace fifo {
+namespace {
+
+const ReversedCopy kPortable{"portable", copyReversedPortable};
+
+#if defined(JOV_FIFO_REVERSED_COPY_AVX2)
+const ReversedCopy kAvx2{"avx2", copyReversedAvx2};
+
+bool cpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+#if defined(JOV_FIFO_REVERSED_COPY_NEON)
+const ReversedCopy kNeon{"neon", copyReversedNeon};
+
+bool cpuHasNeon() {
+#if defined(__ARM_NEON)
+    return true;
+#else
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#endif
+}
+#endif
+
+std::atomic<ReversedCopyFn> gPreferred{nullptr};
+
+}  // namespace
+
+// Blocks of 8, which the compiler turns into vector loads, shuffles and stores
+// where the build's instruction set has them, then the rest one by one.
+void copyReversedPortable(const short* __restrict src, short* __restrict dst, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const short* block = src + (n - i - 8);
+        for (size_t j = 0; j < 8; ++j) dst[i + j] = block[7 - j];
+    }
+    for (; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+ReversedCopyList reversedCopyVariants() {
+    ReversedCopyList list{};
+    list.items[list.count++] = &kPortable;
+#if defined(JOV_FIFO_REVERSED_COPY_AVX2)
+    if (cpuHasAvx2()) list.items[list.count++] = &kAvx2;
+#endif
+#if defined(JOV_FIFO_REVERSED_COPY_NEON)
+    if (cpuHasNeon()) list.items[list.count++] = &kNeon;
+#endif
+    return list;
+}
+
+void copyReversed(const short* src, short* dst, size_t n) {
+    // Every thread that finds no choice yet makes the same one; no lock needed.
+    ReversedCopyFn copy = gPreferred.load(std::memory_order_relaxed);
+    if (copy == nullptr) {
+        const ReversedCopyList list = reversedCopyVariants();
+        copy = list.items[list.count - 1]->copy;
+        gPreferred.store(copy, std::memory_order_relaxed);
+    }
+    copy(src, dst, n);
+}
+
+}  // namespace fifo
+}  // namespace jov

@@ -1,0 +1,173 @@
+// Drained chunks refilled by later pushes: a refilled chunk holds that push's
+// samples only, whatever the sizes of the pushes before it and whichever
+// FIFO drained it.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <stddef.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "fifo/fifo_test_support.h"
+#include "fifo/spare_chunk.h"
+#include "jov_audio_fifo.h"
+
+namespace {
+
+using fifotest::drain;
+using jov::fifo::Chunk;
+using jov::fifo::dropChunk;
+using jov::fifo::kSpareChunkMaxSamples;
+using jov::fifo::takeChunk;
+using Samples = std::vector<short>;
+
+Samples block(size_t n, int seed) {
+    Samples s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<short>(seed * 1000 + static_cast<int>(i % 997));
+    return s;
+}
+
+// Push sizes in the order they run: the same size again, smaller (within and
+// below half the room), larger within the room, larger than it, empty, and
+// larger than a kept spare may be.
+const size_t kPushSizes[] = {
+    480, 480, 300, 100, 7, 0, 240, 480, 960, 1, 0, 481, kSpareChunkMaxSamples + 1, 480};
+
+TEST(ChunkReuse, EachPushComesOutAsPushedAfterThePushesBefore) {
+    AudioFifo first;
+    AudioFifo second;
+    int seed = 1;
+    for (size_t n : kPushSizes) {
+        // Alternating FIFOs, so that one drains what the other refills.
+        AudioFifo& fifo = seed % 2 == 0 ? first : second;
+        const Samples in = block(n, seed++);
+        Samples pushed = in;
+        fifo.push(pushed.data(), static_cast<unsigned int>(n));
+        EXPECT_EQ(fifo.size(), n);
+        EXPECT_EQ(drain(fifo), in) << "push of " << n;
+    }
+}
+
+TEST(ChunkReuse, APartlyReadChunkStaysQueuedWhileTheNextPushGetsItsOwn) {
+    AudioFifo fifo;
+    const Samples a = block(480, 1);
+    const Samples b = block(480, 2);
+    Samples pushed = a;
+    fifo.push(pushed.data(), 480);
+    Samples out(100);
+    ASSERT_EQ(fifo.read(out.data(), 100), 100u);
+    pushed = b;
+    fifo.push(pushed.data(), 480);
+
+    Samples want(a.begin() + 100, a.end());
+    want.insert(want.end(), b.begin(), b.end());
+    EXPECT_EQ(drain(fifo), want);
+}
+
+// What takeChunk hands out: the spare when it has the room, a new chunk of
+// exactly the room asked for otherwise; always of the count asked for.
+TEST(ChunkReuse, TheSpareIsTakenOnlyWhenItHasTheRoom) {
+    struct Case {
+        size_t dropped;  // count of the chunk dropped (its room: the same)
+        size_t taken;
+        bool reused;
+    };
+    const Case cases[] = {
+        {480, 480, true},
+        {480, 160, true},
+        {480, 1, true},
+        {480, 0, true},
+        {480, 481, false},
+        {kSpareChunkMaxSamples, 16, true},
+        {kSpareChunkMaxSamples + 1, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dropped << " -> " << c.taken);
+        delete takeChunk(0);  // whatever an earlier case left as the spare
+        Chunk* chunk = takeChunk(c.dropped);
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_EQ(chunk->size(), c.dropped);
+        dropChunk(chunk);
+        Chunk* next = takeChunk(c.taken);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->size(), c.taken);
+        if (c.reused) {
+            EXPECT_EQ(next, chunk);
+        } else {
+            // A new chunk (which may sit where the freed one sat) has exactly
+            // its room; the spare, resized, would have kept more.
+            EXPECT_EQ(next->capacity(), c.taken);
+        }
+        dropChunk(next);
+    }
+}
+
+// Each FIFO has its own writer and reader thread, so that the spare passes
+// between threads and between FIFOs while both queues hold chunks. Every
+// sample carries its position in its FIFO's stream (offset per FIFO), so a
+// chunk refilled with stale or foreign samples shows as a break in the stream.
+// Run under the TSan build, this is also the race check of the hand-over.
+TEST(ChunkReuse, WritersAndReadersOfTwoFifosEachReadTheirOwnStream) {
+    constexpr int kFifos = 2;
+    constexpr int kRounds = 300;  // each round pushes every size once
+    constexpr unsigned int kBacklogLimit = 4096;
+    constexpr unsigned int kWriterPushSizes[] = {480, 160, 1, 0, 960, 479, 33, 481, 240, 17};
+    constexpr unsigned int kReaderReadSizes[] = {480, 7, 1000, 160, 1, 333};
+    constexpr unsigned int kLargestPush = 960;
+    constexpr unsigned int kLargestRead = 1000;
+    unsigned long long perRound = 0;
+    for (unsigned int n : kWriterPushSizes) perRound += n;
+    const unsigned long long total = perRound * kRounds;
+
+    AudioFifo fifos[kFifos];
+    std::atomic<bool> written[kFifos] = {};
+    std::vector<unsigned short> read[kFifos];
+    std::vector<std::thread> threads;
+    for (int f = 0; f < kFifos; ++f) {
+        threads.emplace_back([&, f] {
+            auto next = static_cast<unsigned short>(f * 20000);
+            std::vector<short> block(kLargestPush);
+            for (int round = 0; round < kRounds; ++round) {
+                for (unsigned int n : kWriterPushSizes) {
+                    for (unsigned int k = 0; k < n; ++k) block[k] = static_cast<short>(next++);
+                    fifos[f].push(block.data(), n);
+                    while (fifos[f].size() > kBacklogLimit) sched_yield();
+                }
+            }
+            written[f].store(true);
+        });
+        threads.emplace_back([&, f] {
+            std::vector<short> out(kLargestRead);
+            // Until the writer is done and a read after that finds nothing,
+            // however many samples that makes.
+            for (size_t i = 0;; ++i) {
+                const bool last = written[f].load();
+                const unsigned int want = kReaderReadSizes[i % std::size(kReaderReadSizes)];
+                const unsigned int got = fifos[f].read(out.data(), want);
+                for (unsigned int k = 0; k < got; ++k) {
+                    read[f].push_back(static_cast<unsigned short>(out[k]));
+                }
+                if (got == 0) {
+                    if (last) break;
+                    sched_yield();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+
+    for (int f = 0; f < kFifos; ++f) {
+        SCOPED_TRACE(testing::Message() << "FIFO " << f);
+        ASSERT_EQ(read[f].size(), total);
+        auto want = static_cast<unsigned short>(f * 20000);
+        for (size_t k = 0; k < read[f].size(); ++k, ++want) {
+            ASSERT_EQ(read[f][k], want) << "at " << k;
+        }
+        EXPECT_EQ(fifos[f].size(), 0u);
+    }
+}
+
+}  // namespace
