@@ -15,9 +15,10 @@
 // registers. Passes with an output on the grid (phase 0, which moves the
 // backward window and adds the centre term) end a run and compute their
 // addresses one by one instead. For two channels each position's rows are
-// loaded once. Each pair of outputs' group and remainder sums reduce
-// together, the four outputs' totals are shifted each on their own, and are
-// scaled and saturated on vector lanes.
+// loaded once; each channel's sums are complete before the next load (clang
+// would otherwise defer them). Each pair of outputs' group and remainder
+// sums reduce together, the four outputs' totals are shifted each on their
+// own, and are scaled and saturated on vector lanes.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
 #ifndef JOV_RESAMPLER_NEON_WINDOW_LOOP_H
@@ -281,6 +282,15 @@ JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTota
     return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
 }
 
+// An empty statement that takes one output's sums in registers: they are
+// then computed here, in the order of the source. Without it clang's
+// scheduler moves multiplies towards the block's end, keeps the rows and
+// windows they read until then and spills them to the stack (gcc keeps the
+// order either way).
+JOV_NEON_INLINE void sumsInRegisters(OutputHalves& h) {
+    __asm__ volatile("" : "+w"(h.group), "+w"(h.rem));
+}
+
 template <int kChannels>
 JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& left,
                                     OutputHalves& right) {
@@ -292,7 +302,11 @@ JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& l
     loadPair(&at.rowB, rowB, rowF);
     const WindowRows rows = loadRows(rowB, rowF);
     left = outputHalves(back, rows);
-    if (kChannels == 2) right = outputHalves(backRight, rows);
+    sumsInRegisters(left);
+    if (kChannels == 2) {
+        right = outputHalves(backRight, rows);
+        sumsInRegisters(right);
+    }
 }
 
 // The totals of positions k and k + 1 of a block in every channel.
