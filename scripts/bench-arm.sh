@@ -12,8 +12,12 @@
 #                                            one row, with where its instructions
 #                                            go by function and by mnemonic
 #   scripts/bench-arm.sh --list              the configurations and tasks
+#   scripts/bench-arm.sh --compiler=clang    built with clang's ARM target
+#                                            (cmake/toolchain-armhf-clang.cmake,
+#                                            as the platform build compiles)
+#                                            into build/arm-bench-clang
 #
-# Arguments go to arm_insn_bench (bench/arm/arm_insn_bench.cpp lists them all).
+# Other arguments go to arm_insn_bench (bench/arm/arm_insn_bench.cpp lists them all).
 # Every run first checks the counter against loops of known length and that
 # every project kernel gives rate_convert's output; results are kept in
 # build/arm-bench/results.tsv for the next run's missing columns.
@@ -28,6 +32,23 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-6}
 out=build/arm-bench
+toolchain=cmake/toolchain-armhf.cmake
+args=()
+for arg in "$@"; do
+    case $arg in
+        --compiler=gcc) ;;
+        --compiler=clang)
+            out=build/arm-bench-clang
+            toolchain=cmake/toolchain-armhf-clang.cmake
+            ;;
+        --compiler=*)
+            echo "bench-arm: $arg: the compilers are gcc and clang" >&2
+            exit 1
+            ;;
+        *) args+=("$arg") ;;
+    esac
+done
+set -- "${args[@]}"
 
 # The peers' sources: beside the main checkout, also from a worktree.
 if [ -z "${JOV_PEERS_DIR:-}" ]; then
@@ -49,7 +70,7 @@ echo "bench-arm: building the counting plugin (host) and arm_insn_bench (armhf)"
 cmake --preset default >/dev/null
 cmake --build --preset default --target jov_insn_count -j "$jobs" >/dev/null
 plugin=$root/build/default/bench/arm/plugin/libjov_insn_count.so
-cmake -S . -B "$out" -G Ninja --toolchain cmake/toolchain-armhf.cmake --no-warn-unused-cli \
+cmake -S . -B "$out" -G Ninja --toolchain "$toolchain" --no-warn-unused-cli \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJOV_BUILD_BENCH=ON -DJOV_BUILD_TESTS=OFF \
     -DJOV_BUILD_TOOLS=OFF -DJOV_ARMHF_GUEST_ROOT="$root/build/armhf/guest" \
     -DJOV_ARM_BENCH_PEERS_DIR="$JOV_PEERS_DIR" >/dev/null

@@ -8,12 +8,16 @@
 // matched), and the backward window's upper half and the forward window's
 // lower half hold the group's products, the other halves the remainder's.
 //
-// A pass takes four output positions. Their addresses are computed on vector
-// lanes (phases, carries, rows, windows) and moved to core registers two at
-// a time; passes with an output on the grid (phase 0, which moves the
-// backward window and adds the centre term) compute their addresses one by
-// one instead. For two channels each position's rows are loaded once. The
-// four outputs' group and remainder sums reduce together, each shifted on its
+// A pass takes four output positions. A frame goes in runs of up to 32
+// passes: first the run's addresses are computed on vector lanes (phases,
+// carries, rows, windows) and stored, one vst4 per pass, then a loop of its
+// own sums the run from them, so that neither loop holds the other's
+// registers. Passes with an output on the grid (phase 0, which moves the
+// backward window and adds the centre term) end a run and compute their
+// addresses one by one instead. For two channels each position's rows are
+// loaded once; each channel's sums are complete before the next load (clang
+// would otherwise defer them). Each pair of outputs' group and remainder
+// sums reduce together, the four outputs' totals are shifted each on their
 // own, and are scaled and saturated on vector lanes.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
@@ -54,15 +58,17 @@ struct WindowSums {
 
 JOV_NEON_INLINE WindowSums windowSums(const int16_t* back, const int16_t* fwd,
                                       const WindowRows& rows) {
+    // The backward window's products before the forward window is loaded:
+    // only one window is live at a time.
     const int16x8x2_t x = vld2q_s16(back);
-    const int16x8x2_t y = vld2q_s16(fwd);
     int32x4_t group = vmull_s16(vget_high_s16(x.val[0]), vget_high_s16(rows.back.val[0]));
-    group = vmlal_s16(group, vget_high_s16(x.val[1]), vget_high_s16(rows.back.val[1]));
-    group = vmlal_s16(group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
-    group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
     int32x4_t rem = vmull_s16(vget_low_s16(x.val[0]), vget_low_s16(rows.back.val[0]));
+    group = vmlal_s16(group, vget_high_s16(x.val[1]), vget_high_s16(rows.back.val[1]));
     rem = vmlal_s16(rem, vget_low_s16(x.val[1]), vget_low_s16(rows.back.val[1]));
+    const int16x8x2_t y = vld2q_s16(fwd);
+    group = vmlal_s16(group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
     rem = vmlal_s16(rem, vget_high_s16(y.val[0]), vget_high_s16(rows.fwd.val[0]));
+    group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
     rem = vmlal_s16(rem, vget_high_s16(y.val[1]), vget_high_s16(rows.fwd.val[1]));
     return WindowSums{group, rem};
 }
@@ -119,38 +125,42 @@ inline const int16_t* pointerAt(uint32_t address) {
     return reinterpret_cast<const int16_t*>(static_cast<uintptr_t>(address));
 }
 
+// The least of four phases: zero when a position lies on the grid.
+JOV_NEON_INLINE uint32_t leastPhase(uint32x4_t phases) {
+    const uint32x2_t least = vpmin_u32(vget_low_u32(phases), vget_high_u32(phases));
+    return vget_lane_u32(vpmin_u32(least, least), 0);
+}
+
+// The backward and forward rows of four phases (below kPhaseOne).
+JOV_NEON_INLINE void laneRows(const WindowFrame& f, uint32x4_t phases, PassLanes& p) {
+    const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
+    const uint32x4_t b = vshrq_n_u32(vsubq_u32(vdupq_n_u32(kPhaseOne), phases), kPhaseToGridShift);
+    const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
+    const uint32x4_t rowF = vshrq_n_u32(vmulq_u32(f.s, b), kGridBits);
+    // Shifts rather than multiply-accumulates by a scalar: gcc puts the
+    // scalar in a lane on every pass and copies the addend first.
+    constexpr int kRowBytesShift = 5;
+    static_assert(kReversedRowWidth * sizeof(int16_t) == 1u << kRowBytesShift, "row bytes");
+    p.rowB = vaddq_u32(f.reversed, vshlq_n_u32(rowB, kRowBytesShift));
+    p.rowF = vaddq_u32(f.rows, vshlq_n_u32(rowF, kRowBytesShift));
+}
+
 // With kClamp, offsets beyond lastOffset (the places of a frame's last pass
 // past the frame's end) are moved back to it, so that their windows stay
 // inside the history; their results are not stored.
 template <bool kClamp>
 JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur,
                                     uint32_t lastOffset) {
-    const uint32x4_t one = vdupq_n_u32(kPhaseOne);
     const uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
     const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
     uint32x4_t offsets = vsraq_n_u32(f.intSteps, sums, kPhaseBits);
     if (kClamp) offsets = vminq_u32(offsets, vdupq_n_u32(lastOffset));
-    const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
-    const uint32x4_t b = vshrq_n_u32(vsubq_u32(one, phases), kPhaseToGridShift);
-    const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
-    const uint32x4_t rowF = vshrq_n_u32(vmulq_u32(f.s, b), kGridBits);
-    constexpr uint32_t kRowBytes = kReversedRowWidth * sizeof(int16_t);
     PassLanes p;
-    p.rowB = vmlaq_n_u32(f.reversed, rowB, kRowBytes);
-    p.rowF = vmlaq_n_u32(f.rows, rowF, kRowBytes);
-    p.backL = vmlaq_n_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))), offsets,
-                          sizeof(int16_t));
-    const uint16x4_t zero = vmovn_u32(vceqq_u32(phases, vdupq_n_u32(0)));
-    p.onGrid = vget_lane_u64(vreinterpret_u64_u16(zero), 0) != 0;
+    laneRows(f, phases, p);
+    p.backL =
+        vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))), vshlq_n_u32(offsets, 1));
+    p.onGrid = leastPhase(phases) == 0;
     return p;
-}
-
-// Lanes k and k + 1 of v as two pointers (one move from a vector register
-// to two core registers).
-JOV_NEON_INLINE void lanePair(uint32x2_t v, const int16_t*& p0, const int16_t*& p1) {
-    const uint64_t both = vget_lane_u64(vreinterpret_u64_u32(v), 0);
-    p0 = pointerAt(static_cast<uint32_t>(both));
-    p1 = pointerAt(static_cast<uint32_t>(both >> 32));
 }
 
 // The addresses of one pass's four outputs, one by one as the portable kernel
@@ -206,86 +216,134 @@ JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
     return scaleFour(vaddq_s32(passAccumulators(t0, t1, t2, t3), vld1q_s32(a.centre)), gain);
 }
 
-// Two positions' addresses.
-struct TwoPositions {
-    const int16_t* back0;
-    const int16_t* back1;
-    const int16_t* rowB0;
-    const int16_t* rowB1;
-    const int16_t* rowF0;
-    const int16_t* rowF1;
+// The addresses of one position off the grid; a pass's four are stored
+// together from its lanes. The passes of a run are found first, then summed,
+// so that the summing loop holds no address vectors or their constants.
+struct alignas(16) PositionAddresses {
+    uint32_t back;       // backward window, left channel
+    uint32_t backRight;  // backward window, right channel
+    uint32_t rowB;
+    uint32_t rowF;
 };
 
-// Positions 0 and 1 (kHigh false) or 2 and 3 (kHigh true) of a pass.
-template <bool kHigh>
-JOV_NEON_INLINE TwoPositions twoPositions(const PassLanes& lanes) {
-    TwoPositions p;
-    lanePair(kHigh ? vget_high_u32(lanes.backL) : vget_low_u32(lanes.backL), p.back0, p.back1);
-    lanePair(kHigh ? vget_high_u32(lanes.rowB) : vget_low_u32(lanes.rowB), p.rowB0, p.rowB1);
-    lanePair(kHigh ? vget_high_u32(lanes.rowF) : vget_low_u32(lanes.rowF), p.rowF0, p.rowF1);
-    return p;
-}
-
-// The totals of two positions in one channel; `channel` is added to their
-// backward window addresses.
-JOV_NEON_INLINE void pairTotals(const TwoPositions& p, uint32_t channel, int32x2_t& t0,
-                                int32x2_t& t1) {
-    constexpr int32_t kW = kReversedRowWidth;
-    const int16_t* const b0 = pointerAt(addressOf(p.back0) + channel);
-    const int16_t* const b1 = pointerAt(addressOf(p.back1) + channel);
-    t0 = outputTotals(windowSums(b0, b0 + kW, loadRows(p.rowB0, p.rowF0)));
-    t1 = outputTotals(windowSums(b1, b1 + kW, loadRows(p.rowB1, p.rowF1)));
-}
-
-// The accumulators of four positions off the grid in one channel, from the
-// pass's address vectors; `channel` is added to every backward window
-// address (0 for the left channel). The forward window follows the backward
-// one.
-JOV_NEON_INLINE int32x4_t offGridAccumulators(const PassLanes& lanes, uint32_t channel) {
-    int32x2_t t0;
-    int32x2_t t1;
-    int32x2_t t2;
-    int32x2_t t3;
-    pairTotals(twoPositions<false>(lanes), channel, t0, t1);
-    pairTotals(twoPositions<true>(lanes), channel, t2, t3);
-    return passAccumulators(t0, t1, t2, t3);
-}
-
-// The totals of one position off the grid in both channels, its rows loaded
-// once.
-struct StereoTotals {
-    int32x2_t left;
-    int32x2_t right;
+struct PassBlock {
+    PositionAddresses position[4];
 };
 
-JOV_NEON_INLINE StereoTotals stereoTotals(const int16_t* back, const int16_t* rowB,
-                                          const int16_t* rowF, uint32_t rightOffset) {
-    constexpr int32_t kW = kReversedRowWidth;
+static_assert(sizeof(PassBlock) == 4 * 4 * sizeof(uint32_t), "vst4 stores a pass's addresses");
+
+// Passes found before their sums are run (2 KiB of addresses on the stack).
+constexpr int32_t kPassesPerRun = 32;
+
+// The right channel's window of a mono frame is never read.
+JOV_NEON_INLINE void storeBlock(PassBlock& block, const PassLanes& lanes, uint32_t rightOffset) {
+    uint32x4x4_t v;
+    v.val[0] = lanes.backL;
+    v.val[1] = vaddq_u32(lanes.backL, vdupq_n_u32(rightOffset));
+    v.val[2] = lanes.rowB;
+    v.val[3] = lanes.rowF;
+    vst4q_u32(&block.position[0].back, v);
+}
+
+// Two addresses stored side by side, in one load.
+JOV_NEON_INLINE void loadPair(const uint32_t* at, const int16_t*& first, const int16_t*& second) {
+    uint64_t both;
+    __builtin_memcpy(&both, __builtin_assume_aligned(at, 8), sizeof(both));
+    first = pointerAt(static_cast<uint32_t>(both));
+    second = pointerAt(static_cast<uint32_t>(both >> 32));
+}
+
+// One output's group and remainder sums, each folded to two lanes.
+struct OutputHalves {
+    int32x2_t group;
+    int32x2_t rem;
+};
+
+JOV_NEON_INLINE OutputHalves outputHalves(const int16_t* back, const WindowRows& rows) {
+    const WindowSums w = windowSums(back, back + kReversedRowWidth, rows);
+    return OutputHalves{vadd_s32(vget_low_s32(w.group), vget_high_s32(w.group)),
+                        vadd_s32(vget_low_s32(w.rem), vget_high_s32(w.rem))};
+}
+
+// The group and remainder totals of two outputs, lanes 0 and 1 each.
+struct PairTotals {
+    int32x2_t group;
+    int32x2_t rem;
+};
+
+JOV_NEON_INLINE PairTotals pairOf(const OutputHalves& a, const OutputHalves& b) {
+    return PairTotals{vpadd_s32(a.group, b.group), vpadd_s32(a.rem, b.rem)};
+}
+
+// Four outputs' accumulators: group and remainder totals shifted each on
+// its own, then added.
+JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTotals& p23) {
+    const int32x4_t group = vshrq_n_s32(vcombine_s32(p01.group, p23.group), kPartialShift);
+    return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
+}
+
+// An empty statement that takes one output's sums in registers: they are
+// then computed here, in the order of the source. Without it clang's
+// scheduler moves multiplies towards the block's end, keeps the rows and
+// windows they read until then and spills them to the stack (gcc keeps the
+// order either way).
+JOV_NEON_INLINE void sumsInRegisters(OutputHalves& h) {
+    __asm__ volatile("" : "+w"(h.group), "+w"(h.rem));
+}
+
+template <int kChannels>
+JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& left,
+                                    OutputHalves& right) {
+    const int16_t* back;
+    const int16_t* backRight;
+    const int16_t* rowB;
+    const int16_t* rowF;
+    loadPair(&at.back, back, backRight);
+    loadPair(&at.rowB, rowB, rowF);
     const WindowRows rows = loadRows(rowB, rowF);
-    const int32x2_t left = outputTotals(windowSums(back, back + kW, rows));
-    const int16_t* const r = pointerAt(addressOf(back) + rightOffset);
-    return StereoTotals{left, outputTotals(windowSums(r, r + kW, rows))};
+    left = outputHalves(back, rows);
+    sumsInRegisters(left);
+    if (kChannels == 2) {
+        right = outputHalves(backRight, rows);
+        sumsInRegisters(right);
+    }
 }
 
-// The totals of two positions in both channels.
-JOV_NEON_INLINE void stereoPairTotals(const TwoPositions& p, uint32_t rightOffset, StereoTotals& t0,
-                                      StereoTotals& t1) {
-    t0 = stereoTotals(p.back0, p.rowB0, p.rowF0, rightOffset);
-    t1 = stereoTotals(p.back1, p.rowB1, p.rowF1, rightOffset);
+// The totals of positions k and k + 1 of a block in every channel.
+template <int kChannels>
+JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, PairTotals& left,
+                               PairTotals& right) {
+    OutputHalves l0;
+    OutputHalves r0;
+    OutputHalves l1;
+    OutputHalves r1;
+    positionHalves<kChannels>(block.position[k], l0, r0);
+    positionHalves<kChannels>(block.position[k + 1], l1, r1);
+    left = pairOf(l0, l1);
+    if (kChannels == 2) right = pairOf(r0, r1);
 }
 
-// Both channels' accumulators of four positions off the grid.
-JOV_NEON_INLINE int32x4x2_t offGridStereo(const PassLanes& lanes, uint32_t rightOffset) {
-    StereoTotals t0;
-    StereoTotals t1;
-    StereoTotals t2;
-    StereoTotals t3;
-    stereoPairTotals(twoPositions<false>(lanes), rightOffset, t0, t1);
-    stereoPairTotals(twoPositions<true>(lanes), rightOffset, t2, t3);
-    int32x4x2_t out;
-    out.val[0] = passAccumulators(t0.left, t1.left, t2.left, t3.left);
-    out.val[1] = passAccumulators(t0.right, t1.right, t2.right, t3.right);
-    return out;
+// The outputs of a run of blocks, four per block and channel.
+template <int kChannels>
+JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16_t* dstL,
+                                   int16_t* dstR, int32x4_t gain) {
+    // The gain as a scalar operand: half a register rather than a whole one
+    // held across the loop.
+    const int32x2_t gainLane = vget_low_s32(gain);
+    for (int32_t i = 0; i < count; ++i) {
+        PairTotals left01;
+        PairTotals right01;
+        PairTotals left23;
+        PairTotals right23;
+        blockPair<kChannels>(blocks[i], 0, left01, right01);
+        blockPair<kChannels>(blocks[i], 2, left23, right23);
+        vst1_s16(dstL + 4 * i,
+                 vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(left01, left23), gainLane, 0)));
+        if (kChannels == 2) {
+            vst1_s16(dstR + 4 * i, vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(right01, right23),
+                                                                gainLane, 0)));
+        }
+    }
 }
 
 // One pass whose positions are found one by one (any phase), for both
@@ -332,35 +390,64 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     const int16_t* const end = start - st->in_pos + L;
     int16_t* dstL = st->dst_left;
     int16_t* dstR = kChannels == 2 ? st->dst_right : nullptr;
-    const int32_t threeFrac = 3 * incFrac;
-    const int32_t threeInt = 3 * incInt;
     const int32_t fourFrac = 4 * incFrac;
     const int32_t fourInt = 4 * incInt;
 
     int32_t phase = st->phase;
     const int16_t* cur = start;
     int32_t n = 0;
-    // While the pass's fourth position lies in the frame.
-    while (cur + threeInt + ((phase + threeFrac) >> kPhaseBits) < end) {
-        const PassLanes lanes = passLanes<false>(f, phase, cur, 0);
-        if (!lanes.onGrid) {
-            if (kChannels == 2) {
-                const int32x4x2_t accs = offGridStereo(lanes, rightOffset);
-                vst1_s16(dstL, scaleFour(accs.val[0], gain));
-                vst1_s16(dstR, scaleFour(accs.val[1], gain));
-            } else {
-                vst1_s16(dstL, scaleFour(offGridAccumulators(lanes, 0), gain));
+    PassBlock blocks[kPassesPerRun];
+    // The backward window of a pass's fourth position must start before
+    // this address for the position to lie in the frame.
+    const uint32_t lastBack = addressOf(end - (kReversedRowWidth - 1));
+    const uint32x4_t fourFracs = vdupq_n_u32(static_cast<uint32_t>(fourFrac));
+    const uint32x4_t fourWholeBytes = vdupq_n_u32(static_cast<uint32_t>(fourInt) * sizeof(int16_t));
+    // Runs of passes whose fourth position lies in the frame, each ended by
+    // its length, a pass with a position on the grid or the frame's end.
+    // Within a run the lanes advance from its first pass: sums holds the
+    // phase plus the fractional steps (carries above kPhaseBits; the 128
+    // steps a run reads stay below 2^32), backs the backward windows
+    // without the carries.
+    for (;;) {
+        uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
+        uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
+                                     vshlq_n_u32(f.intSteps, 1));
+        PassBlock* stored = blocks;
+        bool onGrid = false;
+        for (; stored != blocks + kPassesPerRun; ++stored) {
+            PassLanes lanes;
+            lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
+            if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
+            const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
+            if (leastPhase(phases) == 0) {
+                onGrid = true;
+                break;
             }
-        } else {
+            laneRows(f, phases, lanes);
+            storeBlock(*stored, lanes, rightOffset);
+            sums = vaddq_u32(sums, fourFracs);
+            backs = vaddq_u32(backs, fourWholeBytes);
+        }
+        const int32_t count = static_cast<int32_t>(stored - blocks);
+        sumBlocks<kChannels>(blocks, count, dstL, dstR, gain);
+        const int64_t sum = phase + int64_t{count} * fourFrac;
+        phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
+        cur += count * fourInt + static_cast<int32_t>(sum >> kPhaseBits);
+        dstL += 4 * count;
+        if (kChannels == 2) dstR += 4 * count;
+        n += 4 * count;
+        if (onGrid) {
             onePassByPosition<kChannels>(
                 st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4, gain);
+            const int32_t next = phase + fourFrac;
+            phase = next & (kPhaseOne - 1);
+            cur += fourInt + (next >> kPhaseBits);
+            dstL += 4;
+            if (kChannels == 2) dstR += 4;
+            n += 4;
+        } else if (count < kPassesPerRun) {
+            break;
         }
-        const int32_t sum = phase + fourFrac;
-        phase = sum & (kPhaseOne - 1);
-        cur += fourInt + (sum >> kPhaseBits);
-        dstL += 4;
-        if (kChannels == 2) dstR += 4;
-        n += 4;
     }
     // The last pass, unless the frame ended with the last full one: its
     // first position (the frame's first output, when no full pass ran) and
@@ -379,9 +466,13 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
         const uint32_t lastOffset = static_cast<uint32_t>(end - 1 - cur);
         const PassLanes lanes = passLanes<true>(f, phase, cur, lastOffset);
         if (!lanes.onGrid) {
-            storeOutputs(dstL, scaleFour(offGridAccumulators(lanes, 0), gain), count);
-            if (kChannels == 2) {
-                storeOutputs(dstR, scaleFour(offGridAccumulators(lanes, rightOffset), gain), count);
+            storeBlock(blocks[0], lanes, rightOffset);
+            int16_t left[4];
+            int16_t right[4];
+            sumBlocks<kChannels>(blocks, 1, left, right, gain);
+            for (int32_t k = 0; k < count; ++k) {
+                dstL[k] = left[k];
+                if (kChannels == 2) dstR[k] = right[k];
             }
         } else {
             onePassByPosition<kChannels>(st, bank, phase, cur,

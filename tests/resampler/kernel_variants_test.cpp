@@ -270,9 +270,10 @@ TEST_P(KernelVariant, ConsecutiveFramesMatch) {
 }
 
 // The advances of the up-sampling rates and of 48000->44100 (steps 461 and
-// 423, which vector kernels may run several output positions at a time), on
-// frame lengths that end a frame after every count of positions, from starts
-// on and off the grid: each frame as the portable kernel computes it.
+// 423, which vector kernels may run several output positions at a time) and
+// one that meets the grid now and then, on frame lengths that end a frame
+// after every count of positions, from starts on and off the grid: each
+// frame as the portable kernel computes it.
 TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
     const ResampleKernel& kernel = variantNamed(GetParam());
     struct Advance {
@@ -286,6 +287,8 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
         {461, 0, 30785863},       // 44100 -> 48000
         {423, 1, 2962083},        // 48000 -> 44100
         {461, 0, kPhaseOne - 1},  // barely up
+        // On the grid every 64 outputs: within a run of four-position passes.
+        {461, 0, 9 * (kPhaseOne / 64)},
     };
     std::mt19937 rng(99);
     std::vector<int16_t> storage;
