@@ -178,6 +178,25 @@ JOV_NEON_INLINE void pieceTaps(BlockSums& sums, const typename StridedPieces<kSt
     }
 }
 
+// Takes the sums piece p has just added to in registers: an empty asm
+// statement with side effects, which no later load moves above. Without it
+// clang's scheduler computes the block one sum at a time, loading the
+// pieces of the other sums ahead of their multiplies and spilling them to
+// the stack. gcc keeps the order of the source anyway, and the tied
+// operands would only cost it register copies. No instruction of its own.
+template <int kStride, int p>
+JOV_NEON_INLINE void pieceSumsInRegisters(BlockSums& sums) {
+#if defined(__clang__)
+    if constexpr (StridedPieces<kStride>::kPieces == 2) {
+        __asm__ volatile("" : "+w"(sums.template at<2 * p>()), "+w"(sums.template at<2 * p + 1>()));
+    } else {
+        __asm__ volatile("" : "+w"(sums.template at<p>()));
+    }
+#else
+    (void)sums;
+#endif
+}
+
 // One chunk at p, its pieces loaded one after the other; p is left at the
 // next chunk, kStride samples on.
 template <int kStride, int kTaps, int kFirstTap, bool kBackward, bool kStart, int p = 0>
@@ -188,6 +207,7 @@ JOV_NEON_INLINE void chunkTaps(BlockSums& sums, const int16_t*& at, int16x8_t co
         const typename Pieces::Piece piece = Pieces::load(at);
         stepPointer(at, p + 1 < Pieces::kPieces ? kPieceSamples : kStride - p * kPieceSamples);
         pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p>(sums, piece, coeffs);
+        pieceSumsInRegisters<kStride, p>(sums);
         chunkTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p + 1>(sums, at, coeffs);
     }
 }
