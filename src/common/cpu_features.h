@@ -1,10 +1,17 @@
-// What the CPU offers to the vector variants chosen at run time (kernels,
-// reversed copies). Internal.
+// What the build and the CPU offer to the vector variants chosen at run time
+// (kernels, reversed copies). Internal.
 #ifndef JOV_COMMON_CPU_FEATURES_H
 #define JOV_COMMON_CPU_FEATURES_H
 
 #if defined(__arm__)
 #include <sys/auxv.h>
+#endif
+
+// The NEON variants exist where the build compiled its NEON files
+// (src/resampler/resample_neon*.cpp, src/fifo/reversed_copy_neon.cpp) with
+// NEON and says so by JOV_RESAMPLE_NEON_KERNEL (CMakeLists.txt, Android.bp).
+#if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
+#define JOV_HAVE_NEON_VARIANTS 1
 #endif
 
 namespace jov {

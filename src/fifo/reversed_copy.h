@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "common/cpu_features.h"
+
 namespace jov {
 namespace fifo {
 
@@ -36,9 +38,7 @@ void copyReversedPortable(const short* src, short* dst, size_t n);
 void copyReversedAvx2(const short* src, short* dst, size_t n);
 #endif
 
-// As the resampler's NEON kernels: where the build compiles the NEON files
-// with NEON (see reversed_copy_neon.cpp).
-#if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
+#if defined(JOV_HAVE_NEON_VARIANTS)
 #define JOV_FIFO_REVERSED_COPY_NEON 1
 void copyReversedNeon(const short* src, short* dst, size_t n);
 #endif

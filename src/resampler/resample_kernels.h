@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/cpu_features.h"
 #include "jov_rate_convert.h"
 #include "resampler/coeff_bank.h"
 
@@ -60,9 +61,7 @@ int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
 #endif
 
-// The NEON kernels exist where the build compiled resample_neon.cpp with
-// NEON and says so by JOV_RESAMPLE_NEON_KERNEL (see that file).
-#if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
+#if defined(JOV_HAVE_NEON_VARIANTS)
 #define JOV_RESAMPLE_HAVE_NEON 1
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank);
