@@ -1,19 +1,12 @@
-// The NEON kernels' path for advances that repeat: when P outputs in a row
-// advance the input by D whole samples (D = 1 to 4) and leave the phase where
-// it was, or so close that no output's coefficient rows change within the
-// frame, outputs c, c + P, c + 2P, ... (class c) share their two coefficient
-// rows and lie D samples apart (phase_class_plan.h plans the classes).
-// Sixteen outputs of one class (a block) are then computed side by side, one
-// per lane: the samples of D consecutive taps for the block are strided loads
-// (vld1, vld2, vld3 or vld4 of the history), and each tap is one
-// multiply-accumulate per four lanes by its coefficient as a lane scalar.
-// Nothing is reduced across lanes; each group's partial sum is shifted on its
-// own lanes; the outputs are scaled and saturated on vector lanes and stored
-// with the classes interleaved (vst1 to vst4).
-//
-// Examples: equal rates and down-sampling by 2, 3 or 4 (P = 1, D = 1 to 4),
-// up-sampling by 2 (P = 2, D = 1) and by 3 (P = 3, D = 1, the phase drifting
-// by one unit per period), 3 : 2 (P = 2, D = 3).
+// The NEON kernels' path for advances that repeat (phase_class_plan.h says
+// what a phase class is and plans them). Sixteen outputs of one class (a
+// block) are computed side by side, one per lane: the samples of D
+// consecutive taps for the block are strided loads (vld1, vld2, vld3 or vld4
+// of the history), and each tap is one multiply-accumulate per four lanes by
+// its coefficient as a lane scalar. Nothing is reduced across lanes; each
+// group's partial sum is shifted on its own lanes; the outputs are scaled and
+// saturated on vector lanes and stored with the classes interleaved (vst1 to
+// vst4).
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
 #ifndef JOV_RESAMPLER_NEON_PHASE_CLASSES_H
