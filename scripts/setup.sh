@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev clang-format clang-tidy
     mini-soong dpkg-dev
     libsndfile1-dev libspeexdsp-dev libsoxr-dev libsamplerate0-dev valgrind
+    stress-ng
     android-libutils-dev android-liblog-dev android-platform-frameworks-native-headers
     "$@"
 )
