@@ -3,22 +3,101 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 
 namespace jovcheck {
 namespace {
 
+// The length of the well-formed UTF-8 sequence at text[i], with its code point
+// in *codePoint; 0 when the bytes there are none: a stray continuation byte,
+// a sequence cut short (a card name the kernel cut at a fixed length of
+// bytes), an overlong form, a surrogate or a value past U+10FFFF.
+size_t utf8SequenceAt(const std::string& text, size_t i, uint32_t* codePoint) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    // The lead byte's marker bits, the sequence's length and the smallest code
+    // point that length may carry.
+    struct Form {
+        unsigned char mask;
+        unsigned char marker;
+        size_t length;
+        uint32_t least;
+    };
+    static constexpr Form kForms[] = {
+        {0xe0, 0xc0, 2, 0x80}, {0xf0, 0xe0, 3, 0x800}, {0xf8, 0xf0, 4, 0x10000}};
+    const Form* form = nullptr;
+    for (const Form& f : kForms) {
+        if ((lead & f.mask) == f.marker) form = &f;
+    }
+    if (form == nullptr) return 0;
+    const size_t length = form->length;
+    uint32_t value = lead & static_cast<unsigned char>(~form->mask);
+    if (text.size() - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xc0) != 0x80) return 0;
+        value = value << 6 | (next & 0x3fu);
+    }
+    if (value < form->least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+    *codePoint = value;
+    return length;
+}
+
+// C0 controls, DEL and the C1 controls: a terminal acts on them (ESC starts an
+// escape sequence, CR and BS overwrite the line, U+009B is CSI).
+bool isControl(uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0);
+}
+
+// Device names and values come from the device (a USB device's maker chooses
+// its name): printed as they are except for controls, shown as \xNN (C0, DEL)
+// or \uNNNN (C1), and bytes that are no UTF-8, shown as \xNN.
+std::string terminalText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8SequenceAt(text, i, &codePoint);
+        if (length == 0) {
+            out += format("\\x%02x", static_cast<unsigned char>(text[i]));
+            i += 1;
+            continue;
+        }
+        if (!isControl(codePoint)) {
+            out.append(text, i, length);
+        } else if (codePoint < 0x80) {
+            out += format("\\x%02x", codePoint);
+        } else {
+            out += format("\\u%04x", codePoint);
+        }
+        i += length;
+    }
+    return out;
+}
+
+// A JSON string, always valid UTF-8: bytes that are no UTF-8 become U+FFFD,
+// controls are escaped.
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            out += format("\\u%04x", u);
-        } else {
-            out += c;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8SequenceAt(text, i, &codePoint);
+        if (length == 0) {
+            out += "\\ufffd";
+            i += 1;
+            continue;
         }
+        if (codePoint == '"' || codePoint == '\\') {
+            out += '\\';
+            out += static_cast<char>(codePoint);
+        } else if (isControl(codePoint)) {
+            out += format("\\u%04x", codePoint);
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
     }
     return out + "\"";
 }
@@ -62,11 +141,11 @@ std::vector<Result> Report::of(const std::string& check) const {
 }
 
 void writeText(const Report& report, const std::string& heading, FILE* out) {
-    fprintf(out, "%s\n", heading.c_str());
+    fprintf(out, "%s\n", terminalText(heading).c_str());
     for (const Result& r : report.results()) {
-        const std::string subject = r.subject.empty() ? "" : r.subject + ": ";
+        const std::string subject = r.subject.empty() ? "" : terminalText(r.subject) + ": ";
         fprintf(out, "%-4s  %-17s  %s%s\n", statusText(r.status), r.check.c_str(), subject.c_str(),
-                r.reason.c_str());
+                terminalText(r.reason).c_str());
     }
     fprintf(out, "summary: %d ok, %d warn, %d fail\n", report.count(Status::kOk),
             report.count(Status::kWarn), report.count(Status::kFail));
