@@ -1,5 +1,6 @@
 // The echo reference's part of the card as jovaudio-check reports it, each
 // fail and warn line reached through the tinyalsa stand-in's failures.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,39 @@ TEST_F(EchoCheck, WritesOnlyTheControlsTheEchoControlWrites) {
                                                  "Mic Bias3 Enable"}));
     EXPECT_EQ(only(report, "card.write", "Mic Bias3 Enable").reason,
               "refuses the write of 0: Permission denied");
+}
+
+// Control values are the device's: any int, the ends of the range included,
+// is reported as a value, in both modes. Only -1 to -4095 read as errors.
+TEST_F(EchoCheck, ValuesAtTheEndsOfTheIntRangeAreValues) {
+    const struct {
+        int value;
+        const char* reason;
+        Status status;
+    } rows[] = {
+        {INT_MIN, "present, value -2147483648", Status::kOk},
+        {INT_MIN + 1, "present, value -2147483647", Status::kOk},
+        {-4096, "present, value -4096", Status::kOk},
+        {-4095, "present, but its value can't be read: Unknown error 4095", Status::kWarn},
+        {-5, "present, but its value can't be read: Input/output error", Status::kWarn},
+        {INT_MAX, "present, value 2147483647", Status::kOk},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        tinyalsa_test::setControlValue(0, "Mic Bias3 Enable", 0, row.value);
+        Result result = only(run(jovcheck::checkEcho), "echo.control", "Mic Bias3 Enable");
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.reason, row.reason);
+        // The phone's control takes 0 and 1 only: the value is written back,
+        // refused, and named.
+        result = only(run(jovcheck::checkEcho, /*write=*/true), "card.write", "Mic Bias3 Enable");
+        EXPECT_EQ(result.status, Status::kFail);
+        EXPECT_NE(result.reason.find(row.status == Status::kOk
+                                         ? "refuses the write of " + std::to_string(row.value)
+                                         : "value 0 can't be read: "),
+                  std::string::npos)
+            << result.reason;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 namespace jovcheck {
 namespace {
 
+// The largest error number the kernel returns.
+constexpr int kMaxErrno = 4095;
+
 // The values as text: "12" or "3, 3".
 std::string valuesText(const std::vector<int>& values) {
     std::string text;
@@ -22,7 +25,7 @@ bool readValues(struct mixer_ctl* ctl, const char* name, unsigned count, std::ve
     values->clear();
     for (unsigned id = 0; id < count; ++id) {
         const int value = mixer_ctl_get_value(ctl, id);
-        if (value < 0) {
+        if (isErrorCode(value)) {
             report->add(Status::kFail, "card.write", name,
                         format("value %u can't be read: %s", id, errorText(value).c_str()));
             return false;
@@ -39,7 +42,12 @@ int writeValues(struct mixer_ctl* ctl, const std::vector<int>& values) {
 
 }  // namespace
 
-std::string errorText(int negatedErrno) { return strerror(-negatedErrno); }
+bool isErrorCode(int result) { return result < 0 && result >= -kMaxErrno; }
+
+std::string errorText(int negatedErrno) {
+    // Negated only within the range: -INT_MIN does not exist.
+    return isErrorCode(negatedErrno) ? strerror(-negatedErrno) : format("error %d", negatedErrno);
+}
 
 void exerciseControl(struct mixer_ctl* ctl, const char* name, unsigned count, Report* report) {
     std::vector<int> before;

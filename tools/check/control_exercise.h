@@ -19,7 +19,13 @@ namespace jovcheck {
 // read first are written again.
 void exerciseControl(struct mixer_ctl* ctl, const char* name, unsigned count, Report* report);
 
-// The system's text for a negated errno value, e.g. "Input/output error".
+// tinyalsa returns a control's value and its errors in one int. A negated
+// errno value (-1 to -4095, the kernel's range of error numbers) is taken as
+// an error; every other value, down to INT_MIN, is one the control holds.
+bool isErrorCode(int result);
+
+// The system's text for a negated errno value, e.g. "Input/output error";
+// for any other int, "error " and the number.
 std::string errorText(int negatedErrno);
 
 }  // namespace jovcheck

@@ -51,7 +51,7 @@ int checkControl(struct mixer* mixer, const EchoControl& control, Report* report
                            quoted(echo::kRateDefault).c_str()));
         return 0;
     }
-    if (value < 0) {
+    if (isErrorCode(value)) {
         report->add(Status::kWarn, "echo.control", control.name,
                     "present, but its value can't be read: " + errorText(value));
     } else {
