@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "adspd_fake/fake_adspd.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ int usage(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     if (argc < 2 || argv[1][0] == '-') return usage(argv[0]);
     std::map<uint16_t, uint16_t> statuses;
     std::set<uint16_t> silent;
@@ -216,5 +218,7 @@ int main(int argc, char** argv) {
         }
         usleep(10000);
     }
-    return 0;
+    // Each request printed is the record of the run: a lost one fails it.
+    std::lock_guard<std::mutex> lock(printLock);
+    return jovtools::closeStandardOutput("jovaudio-fake-adspd", "the requests") ? 0 : 1;
 }

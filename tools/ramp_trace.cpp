@@ -25,6 +25,7 @@
 #include "common/builtin_paths.h"
 #include "jov_speaker_helper.h"
 #include "sensor_sim/simulated_sensor.h"
+#include "standard_streams.h"
 #include "tinyalsa_test.h"
 
 namespace {
@@ -69,6 +70,7 @@ std::vector<Step> scenario(const std::string& name, int* durationMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     if (argc != 2) {
         fprintf(stderr, "usage: %s earpiece|no-sensor|ringtone-near|ringtone-far\n", argv[0]);
         return 2;
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     done.store(true);
     sampler.join();
-    fflush(stdout);
+    const bool written = jovtools::closeStandardOutput("jovaudio-ramp-trace", "the trace");
     // The process-wide helper lives on; leave without running its threads' exit.
-    _exit(0);
+    _exit(written ? 0 : 1);
 }

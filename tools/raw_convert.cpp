@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jov_rate_convert.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool withinLimits(int inRate, int outRate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     if (argc < 3 || argc > 5) {
         fprintf(stderr, "usage: %s IN_RATE OUT_RATE [CHANNELS] [GAIN_Q11]\n", argv[0]);
         return 2;
@@ -68,5 +70,10 @@ int main(int argc, char** argv) {
             offset += io.in_count;
         }
     }
-    return ferror(stdin) ? 1 : 0;
+    if (ferror(stdin)) {
+        perror("read");
+        return 1;
+    }
+    // The last block may still be in the stream's buffer.
+    return jovtools::closeStandardOutput("jovaudio-raw-convert", "the converted samples") ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jov_rate_convert.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -81,8 +82,10 @@ int demo(int inRate, int outRate, double toneHz) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     if (argc == 3 || argc == 4) {
-        return demo(atoi(argv[1]), atoi(argv[2]), argc == 4 ? atof(argv[3]) : 1000.0);
+        const int status = demo(atoi(argv[1]), atoi(argv[2]), argc == 4 ? atof(argv[3]) : 1000.0);
+        return jovtools::closeStandardOutput("jovaudio-tone-demo", "the report") ? status : 1;
     }
     if (argc != 1) {
         fprintf(stderr, "usage: %s [IN_RATE OUT_RATE [TONE_HZ]]\n", argv[0]);
@@ -91,5 +94,5 @@ int main(int argc, char** argv) {
     const int pairs[][2] = {{8000, 16000}, {48000, 16000}, {44100, 48000}, {16000, 48000}};
     int status = 0;
     for (const auto& p : pairs) status |= demo(p[0], p[1], 1000.0);
-    return status;
+    return jovtools::closeStandardOutput("jovaudio-tone-demo", "the report") ? status : 1;
 }

@@ -9,11 +9,17 @@
 #include "checks.h"
 #include "options.h"
 #include "report.h"
+#include "standard_streams.h"
 #if defined(JOV_CHECK_HOST_BUILD)
 #include "host/host_setup.h"
 #endif
 
+namespace {
+constexpr char kProgram[] = "jovaudio-check";
+}  // namespace
+
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     jovcheck::Options options;
     std::string error;
     if (!jovcheck::parseOptions(argc, argv, &options, &error)) {
@@ -22,7 +28,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         fputs(jovcheck::usage(argv[0]).c_str(), stdout);
-        return 0;
+        return jovtools::closeStandardOutput(kProgram, "the usage") ? 0 : jovcheck::kExitUnwritten;
     }
 #if defined(JOV_CHECK_HOST_BUILD)
     jovcheck::HostSetup host(options);
@@ -38,5 +44,7 @@ int main(int argc, char** argv) {
     } else {
         jovcheck::writeText(report, jovcheck::heading(options), stdout);
     }
+    // A lost report must not pass for one whose checks all passed.
+    if (!jovtools::closeStandardOutput(kProgram, "the report")) return jovcheck::kExitUnwritten;
     return jovcheck::exitStatus(report);
 }

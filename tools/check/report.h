@@ -45,6 +45,9 @@ void writeJson(const Report& report, const std::string& heading, FILE* out);
 // 0 when no check failed, else 1.
 int exitStatus(const Report& report);
 
+// The exit status when the report (or the usage) couldn't be written.
+constexpr int kExitUnwritten = 3;
+
 // A text the library logs, as a reason quotes it: in double quotes, without
 // the indentation some texts have.
 std::string quoted(const std::string& text);

@@ -15,6 +15,7 @@
 #include "progress.h"
 #include "rate_limits.h"
 #include "same_file.h"
+#include "standard_streams.h"
 #include "wav_output.h"
 
 namespace {
@@ -180,18 +181,21 @@ int convert(const Options& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (!options.quiet) printReport(*source, options, outRate, outChannels, totals, seconds);
-    return 0;
+    // The output file is in place; a report that can't be written is still a
+    // failure, so that a script never takes a lost one for success.
+    return jovtools::closeStandardOutput(kProgram, "the report") ? 0 : kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    jovtools::holdClosedStandardStreams();
     Options options;
     std::string error;
     switch (parseOptions(argc, argv, options, error)) {
         case ParseResult::kHelp:
             fputs(usageText(kProgram).c_str(), stdout);
-            return 0;
+            return jovtools::closeStandardOutput(kProgram, "the usage") ? 0 : kExitFailure;
         case ParseResult::kUsageError:
             fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
                     error.c_str(), kProgram);
