@@ -59,12 +59,14 @@ std::vector<std::string> commandWords(std::vector<std::string> words,
 }
 
 ToolRun runInEnvironment(const std::string& setup, const std::vector<std::string>& command,
-                         bool privateMounts) {
+                         bool privateMounts, const std::string& after) {
     TempDir capture;
     // The shell's own failures (a set-up step) go to the captured error too.
     std::string script = "OUT=" + shellQuoted(capture.file("out")) + "\nexec >\"$OUT\"\n" + setup +
-                         "\nexec timeout -s KILL " + std::to_string(kBoundSeconds);
+                         "\n" + (after.empty() ? "exec " : "set +e\n") + "timeout -s KILL " +
+                         std::to_string(kBoundSeconds);
     for (const std::string& w : command) script += " " + shellQuoted(w);
+    if (!after.empty()) script += "\nstatus=$?\n" + after + "\nexit $status";
     std::vector<std::string> words;
     if (privateMounts) words = {"unshare", "--mount", "--map-root-user"};
     words.insert(words.end(), {"/bin/sh", "-ec", script});

@@ -26,9 +26,11 @@ struct ToolRun {
 // `privateMounts` the shell runs in a mount namespace of its own
 // (unshare --mount --map-root-user): `setup` may mount there, and the mounts
 // end with it. A tool that runs past a generous bound is killed and reported
-// as timed out.
+// as timed out. A non-empty `after` runs in the same shell once the tool has
+// ended (to look at what it left within the private mounts); the tool's exit
+// status is kept.
 ToolRun runInEnvironment(const std::string& setup, const std::vector<std::string>& command,
-                         bool privateMounts = false);
+                         bool privateMounts = false, const std::string& after = std::string());
 
 // Whether this machine gives an unprivileged process a mount namespace of
 // its own in which it may mount a tmpfs; empty when it does, else why not.

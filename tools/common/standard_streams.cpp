@@ -32,7 +32,7 @@ bool closeStandardOutput(const char* program, const char* what) {
     if (fflush(stdout) != 0) reason = strerror(errno);
     if (fclose(stdout) != 0 && reason.empty()) reason = strerror(errno);
     if (reason.empty() && !writeFailed) return true;
-    if (reason.empty()) reason = "a write failed";
+    if (reason.empty()) reason = "an earlier write failed";
     fprintf(stderr, "%s: cannot write %s to standard output: %s\n", program, what, reason.c_str());
     return false;
 }
