@@ -3,12 +3,9 @@
 // in the command's own message and a failure status, neither hangs nor
 // crashes, and leaves no half-written file; a report that is lost after the
 // output was written leaves the output whole.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -74,17 +71,6 @@ std::string replaceDir(std::string text, const std::string& dir) {
     return text;
 }
 
-std::set<std::string> entries(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (const struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
-    }
-    closedir(d);
-    return names;
-}
-
 void runEnvironment(const Environment& env) {
     SCOPED_TRACE(env.name);
     TempDir dir;
@@ -104,12 +90,12 @@ void runEnvironment(const Environment& env) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(converttest::hasMessageLine(run.err, replaceDir(env.err, dir.path()))) << run.err;
     if (env.outputWritten) {
-        EXPECT_EQ(entries(dir.path()), std::set<std::string>{"out.wav"});
+        EXPECT_EQ(converttest::listDirectory(dir.path()), std::vector<std::string>{"out.wav"});
         const converttest::WavFile wav = converttest::readWav(dir.file("out.wav"));
         EXPECT_TRUE(wav.valid) << wav.problem;
         EXPECT_EQ(wav.rate, 16000u);
     } else if (!env.privateMounts) {
-        EXPECT_TRUE(entries(dir.path()).empty());
+        EXPECT_TRUE(converttest::listDirectory(dir.path()).empty());
     } else {
         EXPECT_EQ(left.find("out.wav"), std::string::npos) << left;
         EXPECT_EQ(left.find(".part"), std::string::npos) << left;

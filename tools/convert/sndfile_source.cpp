@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,26 @@ bool checkDeclaredLength(int fd, const struct stat& status, const SF_INFO& info,
     return false;
 }
 
+// Block-coded samples (IMA and MS ADPCM, GSM) come in blocks of a fixed number
+// of frames, and the last block is filled up with padding, which libsndfile
+// decodes as audio: its frame count is the blocks' (16160 for a file of 16000
+// frames in blocks of 505). The fact chunk declares the frames the file
+// really holds; the frames after them are cut. A declared count that isn't
+// within the last block (a writer's placeholder such as 0) is no padding's
+// end and is not believed. -1 when nothing is to be cut.
+int64_t framesWithoutPadding(int fd, const struct stat& status, const SF_INFO& info) {
+    if (!S_ISREG(status.st_mode) || !isWavFamily(info.format) || isFixedFrameEncoding(info.format))
+        return -1;
+    WavDataChunk chunk;
+    if (!readWavDataChunk(fd, static_cast<uint64_t>(status.st_size), chunk) ||
+        chunk.declaredFrames < 0 || chunk.blockAlign == 0 || info.frames <= 0)
+        return -1;
+    const uint64_t blocks = (chunk.declaredBytes + chunk.blockAlign - 1) / chunk.blockAlign;
+    if (blocks == 0 || chunk.declaredFrames >= info.frames) return -1;
+    const int64_t framesPerBlock = info.frames / static_cast<int64_t>(blocks);
+    return info.frames - chunk.declaredFrames < framesPerBlock ? chunk.declaredFrames : -1;
+}
+
 std::string formatName(int format) {
     SF_FORMAT_INFO info;
     memset(&info, 0, sizeof(info));
@@ -120,8 +141,13 @@ std::string formatName(int format) {
 class SndfileSource : public AudioSource {
 public:
     SndfileSource(int fd, SNDFILE* file, const SF_INFO& info, int64_t promisedFrames,
-                  const std::string& path)
-        : mFd(fd), mFile(file), mInfo(info), mPromisedFrames(promisedFrames), mPath(path) {}
+                  int64_t audioFrames, const std::string& path)
+        : mFd(fd),
+          mFile(file),
+          mInfo(info),
+          mPromisedFrames(promisedFrames),
+          mAudioFrames(audioFrames),
+          mPath(path) {}
     ~SndfileSource() override {
         sf_close(mFile);
         close(mFd);
@@ -133,6 +159,7 @@ public:
     unsigned int channels() const override { return static_cast<unsigned int>(mInfo.channels); }
     int64_t frames() const override {
         if (mPromisedFrames >= 0) return mPromisedFrames;
+        if (mAudioFrames >= 0) return mAudioFrames;
         return mInfo.frames >= 0 && mInfo.frames != SF_COUNT_MAX ? mInfo.frames : -1;
     }
     std::string description() const override {
@@ -144,6 +171,8 @@ public:
     }
 
     int64_t read(short* out, int64_t frames) override {
+        if (mAudioFrames >= 0) frames = std::min(frames, mAudioFrames - mFramesRead);
+        if (frames <= 0) return 0;
         sf_count_t got;
         if (isFloatEncoding(mInfo.format)) {
             mFloats.resize(static_cast<size_t>(frames) * channels());
@@ -154,6 +183,7 @@ public:
             got = sf_readf_short(mFile, out, frames);
         }
         if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR) return -1;
+        if (got > 0) mFramesRead += got;
         return got;
     }
     std::string error() const override { return mPath + ": " + sf_strerror(mFile); }
@@ -163,6 +193,8 @@ private:
     SNDFILE* mFile;
     SF_INFO mInfo;
     int64_t mPromisedFrames;  // the header's frame count of a file cut short, else -1
+    int64_t mAudioFrames;     // the frames before the last block's padding, else -1
+    int64_t mFramesRead = 0;
     std::string mPath;
     std::vector<float> mFloats;  // one read's floating-point samples
 };
@@ -205,7 +237,9 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
     // Whatever else converts floating point to integers inside libsndfile
     // clips rather than wraps.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<AudioSource>(new SndfileSource(fd, file, info, promisedFrames, path));
+    const int64_t audioFrames = framesWithoutPadding(fd, status, info);
+    return std::unique_ptr<AudioSource>(
+        new SndfileSource(fd, file, info, promisedFrames, audioFrames, path));
 }
 
 }  // namespace jovconvert

@@ -9,6 +9,8 @@ namespace {
 constexpr uint64_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr uint64_t kChunkHeaderBytes = 8;  // id, size
 constexpr uint32_t kSizeInDs64 = 0xffffffff;
+// The ds64 chunk's RIFF and data sizes; its frame count follows.
+constexpr size_t kDs64SizesBytes = 16;
 // Placeholders start here: 0x7ffff000 (sox) and up to 0xffffffff.
 constexpr uint64_t kFirstPlaceholder = 0x7ffff000;
 
@@ -43,7 +45,11 @@ bool readWavDataChunk(int fd, uint64_t fileSize, WavDataChunk& chunk) {
     if (!bigEndian && !rf64 && memcmp(riff, "RIFF", 4) != 0) return false;
 
     uint64_t ds64DataBytes = 0;
+    uint64_t ds64Frames = 0;
     bool haveDs64 = false;
+    bool haveDs64Frames = false;
+    uint32_t factFrames = 0;
+    bool haveFact = false;
     bool haveFmt = false;
     // Each step moves on by at least a chunk header, so the walk ends within
     // the file.
@@ -53,10 +59,20 @@ bool readWavDataChunk(int fd, uint64_t fileSize, WavDataChunk& chunk) {
         const uint32_t size = read32(header + 4, bigEndian);
         const uint64_t body = at + kChunkHeaderBytes;
         if (memcmp(header, "ds64", 4) == 0 && rf64) {
-            unsigned char sizes[16];  // RIFF size, then data size, 64 bits each
-            if (size < sizeof(sizes) || !readAt(fd, body, sizes, sizeof(sizes))) return false;
+            // RIFF size, data size and frames, 64 bits each.
+            unsigned char sizes[kDs64SizesBytes + 8];
+            haveDs64Frames = size >= sizeof(sizes);
+            if (size < kDs64SizesBytes ||
+                !readAt(fd, body, sizes, haveDs64Frames ? sizeof(sizes) : kDs64SizesBytes))
+                return false;
             ds64DataBytes = read64Le(sizes + 8);
+            if (haveDs64Frames) ds64Frames = read64Le(sizes + kDs64SizesBytes);
             haveDs64 = true;
+        } else if (memcmp(header, "fact", 4) == 0) {
+            // One too short to hold a count declares none.
+            unsigned char frames[4];
+            haveFact = size >= sizeof(frames) && readAt(fd, body, frames, sizeof(frames));
+            if (haveFact) factFrames = read32(frames, bigEndian);
         } else if (memcmp(header, "fmt ", 4) == 0) {
             unsigned char format[14];  // tag, channels, rate, byte rate, block alignment
             if (size < sizeof(format) || !readAt(fd, body, format, sizeof(format))) return false;
@@ -65,6 +81,13 @@ bool readWavDataChunk(int fd, uint64_t fileSize, WavDataChunk& chunk) {
         } else if (memcmp(header, "data", 4) == 0) {
             if (!haveFmt) return false;
             chunk.offset = body;
+            if (haveFact) {
+                if (!rf64 || factFrames != kSizeInDs64) {
+                    chunk.declaredFrames = factFrames;
+                } else if (haveDs64Frames && ds64Frames <= static_cast<uint64_t>(INT64_MAX)) {
+                    chunk.declaredFrames = static_cast<int64_t>(ds64Frames);
+                }
+            }
             if (rf64 && size == kSizeInDs64 && haveDs64) {
                 chunk.declaredBytes = ds64DataBytes;
             } else {

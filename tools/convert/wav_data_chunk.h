@@ -20,11 +20,16 @@ struct WavDataChunk {
     // The fmt chunk's block alignment: the bytes of one frame for PCM, float,
     // A-law and mu-law samples, of one coded block for ADPCM and GSM.
     unsigned int blockAlign = 0;
+    // The frame count a fact chunk before the data declares (for RF64 the
+    // ds64 chunk's when the fact chunk defers to it), -1 without one.
+    // Block-coded samples (ADPCM, GSM) fill their last block with padding;
+    // this count says where the audio ends.
+    int64_t declaredFrames = -1;
 };
 
 // Walks the chunks of a RIFF, RIFX or RF64 WAVE header in `fd` (read with
-// pread, from offset 0) up to the data chunk. False when the file holds no
-// such header or no data chunk within its `fileSize` bytes.
+// pread, from offset 0) up to the data chunk, noting the fmt and fact chunks. False when the file
+// holds no such header or no data chunk within its `fileSize` bytes.
 bool readWavDataChunk(int fd, uint64_t fileSize, WavDataChunk& chunk);
 
 }  // namespace jovconvert
