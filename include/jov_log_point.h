@@ -12,7 +12,10 @@
 // before the failure stay queued, the next logData starts a writer again, and
 // the setter logs how many blocks were dropped meanwhile. The queue holds at
 // most 768000 bytes (4 s of 48 kHz stereo 16-bit audio); a block that doesn't
-// fit is dropped, and a run of such drops is logged once.
+// fit is dropped, and a run of such drops is logged once. Writes that fail
+// (a full disk) are retried, quietly, every 100 ms while the logger runs; the
+// blocks still unwritten when it is closed are counted in the log, and so is a
+// file removed while it was being written.
 //
 // Calling order: make the logger, name the file, give the header values for a
 // WAV file, log blocks, close. A logger must not be destroyed while another

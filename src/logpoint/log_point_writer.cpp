@@ -3,10 +3,13 @@
 //
 // The file is unbuffered, so that the count a write returns is what reached the
 // file: after a short write the rest of the block is written next time, and no
-// byte is lost in, or repeated from, a stdio buffer.
+// byte is lost in, or repeated from, a stdio buffer. What can't be written at
+// all is logged: the blocks still queued when the logger stops, a file
+// removed while it was written, a failing close.
 #include <errno.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <utils/Vector.h>
 
@@ -65,7 +68,11 @@ void LogPoint::threadLoop() {
     jov::logpoint::WriterState state;
 
     if (wave) writeWaveHeader(file);
-    if (fseek(file, 0, SEEK_END) != 0) {
+    // A WAV file's data starts at byte 44 even when the header could not be
+    // written in full (a full disk at the start): the final header fills its
+    // place rather than overwriting the first samples.
+    if (fseek(file, wave ? static_cast<long>(jov::kWaveHeaderSize) : 0L,
+              wave ? SEEK_SET : SEEK_END) != 0) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kSeekEndFailed, strerror(errno));
     }
 
@@ -87,8 +94,23 @@ void LogPoint::threadLoop() {
         }
     }
 
+    size_t unwritten;
+    {
+        jov::ScopedLock lock(&queueLock);
+        unwritten = buffers->size();
+    }
+    // The destructor frees them.
+    if (unwritten > 0)
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kUnwrittenAtStop, unwritten, name);
     if (wave) writeWaveHeader(file);
-    fclose(file);
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && status.st_nlink == 0) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kRemovedWhileWriting, name);
+    }
+    // Some file systems report a failed write-back only here.
+    if (fclose(file) != 0) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kCloseFailed, name, strerror(errno));
+    }
     // `running` was cleared by the stop request; the destructor joins this thread.
 }
 

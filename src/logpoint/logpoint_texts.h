@@ -31,6 +31,12 @@ constexpr char kHeaderSeekStartFailed[] =
     "error finding beginning of file in writeWaveHeader() (%s)";
 // %s: the error.
 constexpr char kHeaderWriteFailed[] = "error writing wave header (%s)";
+// %s, %s: the file name, the error.
+constexpr char kCloseFailed[] = "Error closing %s (%s)";
+// %zu, %s: the blocks still queued when the logger stopped, the file name.
+constexpr char kUnwrittenAtStop[] = "%zu blocks not written to %s: writing failed until the end";
+// %s: the file name.
+constexpr char kRemovedWhileWriting[] = "%s was removed while being written: its data is lost";
 // %u: the blocks logged, and dropped, since the file couldn't be opened.
 constexpr char kDroppedWhileUnopened[] = "Blocks dropped while the file couldn't be opened: %u";
 // %zu: the queue's bound in bytes.

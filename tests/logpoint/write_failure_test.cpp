@@ -127,8 +127,56 @@ TEST_F(WriteFailureTest, FullDiskKeepsTheDataQueuedWithoutSpinningAndCloses) {
     EXPECT_TRUE(LogPointInspector::isRunning(*logger));
 
     logpoint_close(logger);
-    // Opening header, the first failed block, the final header.
-    EXPECT_EQ(loggedTexts(kTag), (std::vector<std::string>{headerFailed, noSpace, headerFailed}));
+    // Opening header, the first failed block, the blocks the stop leaves
+    // unwritten, the final header.
+    EXPECT_EQ(
+        loggedTexts(kTag),
+        (std::vector<std::string>{
+            headerFailed, noSpace,
+            "70 blocks not written to /dev/full: writing failed until the end", headerFailed}));
+}
+
+// A disk full as the file is opened: the header is cut short, the blocks wait.
+// Once there is room, the data still starts at byte 44, and the final header
+// takes its place in front of it.
+TEST_F(WriteFailureTest, DataStartsAfterAHeaderThatWasCutShort) {
+    const std::string path = file("cut-header.wav");
+    const std::string block = patternBytes(1000, 3);
+    FileSizeLimit limit;
+    ASSERT_TRUE(limit.set(20));
+    {
+        LogPoint logger;
+        logger.setFile(path.c_str());
+        logger.setWaveHeaderInfo(8000, 1);
+        logger.logData(block.data(), 1000);
+        ASSERT_TRUE(waitFor([&] {
+            return countLogged(kTag, "Error writing to " + path + " (File too large)") == 1;
+        }));
+        EXPECT_EQ(countLogged(kTag, "error writing wave header (File too large)"), 1);
+        ASSERT_TRUE(limit.lift());
+        ASSERT_TRUE(waitFor([&] { return LogPointInspector::queuedBlocks(logger) == 0; }));
+    }
+    const std::string contents = readFile(path);
+    ASSERT_EQ(contents.size(), 44u + 1000u);
+    EXPECT_EQ(contents.substr(0, 4), "RIFF");
+    EXPECT_EQ(static_cast<uint8_t>(contents[40]) | static_cast<uint8_t>(contents[41]) << 8, 1000);
+    EXPECT_EQ(contents.substr(44), block);
+}
+
+// The file's name removed while the logger writes: what follows goes nowhere,
+// and closing says so.
+TEST_F(WriteFailureTest, AFileRemovedWhileBeingWrittenIsReported) {
+    const std::string path = file("removed.raw");
+    const std::string block = patternBytes(1000, 5);
+    LogPoint* logger = logpoint_init();
+    logpoint_set_filename(logger, path.c_str());
+    logpoint_log_data(logger, block.data(), 1000);
+    ASSERT_TRUE(waitFor([&] { return fileSize(path) == 1000; }));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    logpoint_log_data(logger, block.data(), 1000);
+    logpoint_close(logger);
+    EXPECT_EQ(loggedTexts(kTag), std::vector<std::string>{
+                                     path + " was removed while being written: its data is lost"});
 }
 
 }  // namespace
