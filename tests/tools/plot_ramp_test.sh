@@ -13,3 +13,13 @@ echo "$summary"
 [ "$(stat -c %s "$work/ramp.png")" -gt 20000 ] || { echo "PNG too small"; exit 1; }
 grep -q '^ringtone-far: peak 16.0 dB, trims \[32, .*, 0\]$' <<<"$summary" || {
     echo "unexpected trims"; exit 1; }
+# A picture or a summary that can't be written ends the run with a message,
+# and no partial picture is left.
+if "$plot" ramp ringtone-far --tracer "$tracer" -o "$work/none/ramp.png" 2>"$work/err" >/dev/null; then
+    echo "a picture in a missing folder passed"; exit 1; fi
+grep -q '^jovaudio-plot: cannot write .*/none/ramp.png: No such file or directory$' "$work/err" || {
+    cat "$work/err"; exit 1; }
+if "$plot" ramp ringtone-far --tracer "$tracer" -o "$work/full.png" 2>"$work/err" >/dev/full; then
+    echo "a summary to a full device passed"; exit 1; fi
+grep -q '^jovaudio-plot: cannot write the summary to standard output: No space left on device$' \
+    "$work/err" || { cat "$work/err"; exit 1; }
