@@ -27,8 +27,11 @@
 
 #include "adspd_fake/fake_adspd.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 
 namespace {
+
+constexpr char kProgram[] = "jovaudio-fake-adspd";
 
 std::atomic<bool> gQuit{false};
 
@@ -130,9 +133,8 @@ int usage(const char* argv0) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     if (argc < 2 || argv[1][0] == '-') return usage(argv[0]);
     std::map<uint16_t, uint16_t> statuses;
@@ -169,42 +171,59 @@ int main(int argc, char** argv) {
     std::mutex printLock;
     std::atomic<long> requests{0};
     std::atomic<bool> dropNow{false};
+    // The responder runs on the daemon's thread and the commands are read on
+    // one of their own; an exception can't leave a thread without aborting the
+    // process. A request that can't be answered (memory ran out) goes
+    // unanswered, commands that can't be read end the run, and either way the
+    // run ends as a failure.
+    std::atomic<bool> threadFailed{false};
     daemon.setResponder([&](const jovfake::AdspdMessage& m) -> std::string {
-        const uint16_t command = static_cast<uint16_t>(m.command & ~jovfake::kResponseBit);
-        std::string reply;
-        std::string answer;
-        if (silent.count(command) != 0) {
-            answer = "no answer";
-        } else if (statuses.count(command) != 0) {
-            reply = jovfake::encodeResponse(command, statuses[command]);
-            answer = "status " + std::to_string(statuses[command]);
-        } else {
-            reply = jovfake::okResponse(m);
-            answer = "status 0";
+        try {
+            const uint16_t command = static_cast<uint16_t>(m.command & ~jovfake::kResponseBit);
+            std::string reply;
+            std::string answer;
+            if (silent.count(command) != 0) {
+                answer = "no answer";
+            } else if (statuses.count(command) != 0) {
+                reply = jovfake::encodeResponse(command, statuses[command]);
+                answer = "status " + std::to_string(statuses[command]);
+            } else {
+                reply = jovfake::okResponse(m);
+                answer = "status 0";
+            }
+            {
+                std::lock_guard<std::mutex> lock(printLock);
+                printf("conn %d: %s (0x%04X) len %zu:%s%s -> %s\n", m.connection,
+                       commandName(command), m.command, m.payload.size(),
+                       hexBytes(m.payload).c_str(), decodePayload(command, m.payload).c_str(),
+                       answer.c_str());
+                fflush(stdout);
+            }
+            if (dropAfter > 0 && ++requests == dropAfter) dropNow.store(true);
+            return reply;
+        } catch (const std::exception& error) {
+            if (!threadFailed.exchange(true)) jovtools::reportUncaught(kProgram, &error);
+            return std::string();
         }
-        {
-            std::lock_guard<std::mutex> lock(printLock);
-            printf("conn %d: %s (0x%04X) len %zu:%s%s -> %s\n", m.connection, commandName(command),
-                   m.command, m.payload.size(), hexBytes(m.payload).c_str(),
-                   decodePayload(command, m.payload).c_str(), answer.c_str());
-            fflush(stdout);
-        }
-        if (dropAfter > 0 && ++requests == dropAfter) dropNow.store(true);
-        return reply;
     });
     printf("listening on %s\n", argv[1]);
     fflush(stdout);
 
     std::thread input([&] {
-        std::string line;
-        while (!gQuit.load() && std::getline(std::cin, line)) {
-            if (line == "quit") {
-                gQuit.store(true);
-            } else if (line == "drop") {
-                dropNow.store(true);
-            } else if (line == "event") {
-                daemon.send(jovfake::encodeMessage(1, std::string("\x00\x01", 2)), 1000);
+        try {
+            std::string line;
+            while (!gQuit.load() && std::getline(std::cin, line)) {
+                if (line == "quit") {
+                    gQuit.store(true);
+                } else if (line == "drop") {
+                    dropNow.store(true);
+                } else if (line == "event") {
+                    daemon.send(jovfake::encodeMessage(1, std::string("\x00\x01", 2)), 1000);
+                }
             }
+        } catch (const std::exception& error) {
+            if (!threadFailed.exchange(true)) jovtools::reportUncaught(kProgram, &error);
+            gQuit.store(true);
         }
     });
     input.detach();  // a blocked read of standard input must not hold up the exit
@@ -220,5 +239,12 @@ int main(int argc, char** argv) {
     }
     // Each request printed is the record of the run: a lost one fails it.
     std::lock_guard<std::mutex> lock(printLock);
-    return jovtools::closeStandardOutput("jovaudio-fake-adspd", "the requests") ? 0 : 1;
+    const bool written = jovtools::closeStandardOutput(kProgram, "the requests");
+    return written && !threadFailed.load() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain(kProgram, 1, [&] { return run(argc, argv); });
 }

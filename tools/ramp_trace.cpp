@@ -27,11 +27,13 @@
 #include "sensor_sim/simulated_sensor.h"
 #include "standard_streams.h"
 #include "tinyalsa_test.h"
+#include "tool_main.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr char kProgram[] = "jovaudio-ramp-trace";
 constexpr char kCards[] = " 0 [tfa9890card]: tfa9890 - tfa9890-snd-card\n";
 constexpr char kVolume[] = "NXP Volume";
 
@@ -67,9 +69,8 @@ std::vector<Step> scenario(const std::string& name, int* durationMs) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     if (argc != 2) {
         fprintf(stderr, "usage: %s earpiece|no-sensor|ringtone-near|ringtone-far\n", argv[0]);
@@ -90,8 +91,11 @@ int main(int argc, char** argv) {
     }
     const std::string cards = std::string(dir) + "/cards";
     FILE* f = fopen(cards.c_str(), "w");
-    if (f == nullptr || fputs(kCards, f) < 0 || fclose(f) != 0) {
+    const bool cardsWritten = f != nullptr && fputs(kCards, f) >= 0;
+    if (f == nullptr || fclose(f) != 0 || !cardsWritten) {
         perror(cards.c_str());
+        unlink(cards.c_str());
+        rmdir(dir);
         return 1;
     }
     jov::overrideBuiltinPathForTest(jov::BuiltinPath::kSoundCards, cards.c_str());
@@ -111,11 +115,19 @@ int main(int argc, char** argv) {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     };
     std::atomic<bool> done{false};
+    // An exception can't leave a thread without aborting the process: the
+    // sampler stops, and the trace ends as a failure.
+    std::atomic<bool> samplerFailed{false};
     std::thread sampler([&] {
-        while (!done.load()) {
-            const std::vector<int> v = tinyalsa_test::controlValues(0, kVolume);
-            printf("%ld,%d\n", elapsedMs(), v.empty() ? 0 : v[0]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        try {
+            while (!done.load()) {
+                const std::vector<int> v = tinyalsa_test::controlValues(0, kVolume);
+                printf("%ld,%d\n", elapsedMs(), v.empty() ? 0 : v[0]);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        } catch (const std::exception& error) {
+            jovtools::reportUncaught(kProgram, &error);
+            samplerFailed.store(true);
         }
     });
     for (const Step& s : steps) {
@@ -129,7 +141,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     done.store(true);
     sampler.join();
-    const bool written = jovtools::closeStandardOutput("jovaudio-ramp-trace", "the trace");
+    const bool written = jovtools::closeStandardOutput(kProgram, "the trace");
     // The process-wide helper lives on; leave without running its threads' exit.
-    _exit(written ? 0 : 1);
+    _exit(written && !samplerFailed.load() ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain(kProgram, 1, [&] { return run(argc, argv); });
 }

@@ -11,6 +11,7 @@
 
 #include "jov_rate_convert.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ bool withinLimits(int inRate, int outRate) {
            0.9 * 512.0 * outRate / inRate >= 40.0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     if (argc < 3 || argc > 5) {
         fprintf(stderr, "usage: %s IN_RATE OUT_RATE [CHANNELS] [GAIN_Q11]\n", argv[0]);
@@ -76,4 +76,10 @@ int main(int argc, char** argv) {
     }
     // The last block may still be in the stream's buffer.
     return jovtools::closeStandardOutput("jovaudio-raw-convert", "the converted samples") ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain("jovaudio-raw-convert", 1, [&] { return run(argc, argv); });
 }

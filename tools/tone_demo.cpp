@@ -13,6 +13,7 @@
 
 #include "jov_rate_convert.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ int demo(int inRate, int outRate, double toneHz) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     if (argc == 3 || argc == 4) {
         const int status = demo(atoi(argv[1]), atoi(argv[2]), argc == 4 ? atof(argv[3]) : 1000.0);
@@ -95,4 +95,10 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const auto& p : pairs) status |= demo(p[0], p[1], 1000.0);
     return jovtools::closeStandardOutput("jovaudio-tone-demo", "the report") ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain("jovaudio-tone-demo", 1, [&] { return run(argc, argv); });
 }

@@ -10,15 +10,15 @@
 #include "options.h"
 #include "report.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 #if defined(JOV_CHECK_HOST_BUILD)
 #include "host/host_setup.h"
 #endif
 
 namespace {
 constexpr char kProgram[] = "jovaudio-check";
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     jovcheck::Options options;
     std::string error;
@@ -47,4 +47,11 @@ int main(int argc, char** argv) {
     // A lost report must not pass for one whose checks all passed.
     if (!jovtools::closeStandardOutput(kProgram, "the report")) return jovcheck::kExitUnwritten;
     return jovcheck::exitStatus(report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain(kProgram, jovcheck::kExitUnwritten,
+                                 [&] { return run(argc, argv); });
 }

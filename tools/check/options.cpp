@@ -53,7 +53,7 @@ std::string usage(const char* program) {
         "  --json    one JSON document instead of text lines\n"
         "  --quick   short kernel measurements and a smaller identity set\n"
         "Exit status: 0 when no check failed, 1 when one did, 2 for a wrong command line,\n"
-        "3 when the report can't be written.\n";
+        "3 when the report can't be made (out of memory) or written.\n";
 #if defined(JOV_CHECK_HOST_BUILD)
     text +=
         "Host build (tinyalsa and the sensor service are the simulated stand-ins):\n"

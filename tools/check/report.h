@@ -45,7 +45,8 @@ void writeJson(const Report& report, const std::string& heading, FILE* out);
 // 0 when no check failed, else 1.
 int exitStatus(const Report& report);
 
-// The exit status when the report (or the usage) couldn't be written.
+// The exit status when the report (or the usage) couldn't be written, or
+// made: memory ran out.
 constexpr int kExitUnwritten = 3;
 
 // A text the library logs, as a reason quotes it: in double quotes, without

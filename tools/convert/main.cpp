@@ -16,6 +16,7 @@
 #include "rate_limits.h"
 #include "same_file.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 #include "wav_output.h"
 
 namespace {
@@ -186,9 +187,8 @@ int convert(const Options& options) {
     return jovtools::closeStandardOutput(kProgram, "the report") ? 0 : kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() runs it.
+int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
     Options options;
     std::string error;
@@ -204,4 +204,10 @@ int main(int argc, char** argv) {
             break;
     }
     return convert(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return jovtools::runToolMain(kProgram, kExitFailure, [&] { return run(argc, argv); });
 }
