@@ -12,6 +12,7 @@
 #include "audio_source.h"
 #include "fifo_pump.h"
 #include "options.h"
+#include "output_count.h"
 #include "progress.h"
 #include "rate_limits.h"
 #include "same_file.h"
@@ -30,8 +31,6 @@ constexpr int kExitInterrupted = 130;
 // Most output one 128-frame converter frame can yield: the slack allowed
 // above the exact rate ratio when sizing the output in advance.
 constexpr uint64_t kFrameOutputSlack = 1280;
-// Frames per channel the FIFO's converter gathers before it converts.
-constexpr uint64_t kConverterFrame = 128;
 
 volatile sig_atomic_t gStop = 0;
 
@@ -176,6 +175,12 @@ int convert(const Options& options) {
     if (totals.leftInFifo != 0) {
         return failWith("the FIFO kept " + std::to_string(totals.leftInFifo) +
                         " samples after the last read");
+    }
+    const uint64_t framesOut = totals.samplesOut / outChannels;
+    if (!outputComplete(totals.framesIn, source->rate(), outRate, framesOut)) {
+        return failWith("the FIFO gave " + std::to_string(framesOut) + " output frames for " +
+                        std::to_string(totals.framesIn) +
+                        " input frames: samples were dropped or repeated");
     }
     if (!output.commit(error)) return failWith(error);
     const double seconds =
