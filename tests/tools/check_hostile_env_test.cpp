@@ -94,12 +94,6 @@ const Environment kEnvironments[] = {
      "1 [USB] Evil\\u001b[2J\\u001b]0;pwned\\u0007 Headset\\u000dok    all, 2 [Cafe] Caf\\ufffd\""},
 };
 
-std::string replaceDir(std::string text, const std::string& dir) {
-    for (size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at))
-        text.replace(at, 4, dir);
-    return text;
-}
-
 // No byte a terminal acts on: C0 controls but the line feed, DEL.
 bool plainText(const std::string& out) {
     for (const char c : out) {
@@ -120,8 +114,7 @@ void runEnvironment(const Environment& env) {
     const ToolRun run =
         runInEnvironment("DIR=" + shellQuoted(dir.path()) + "\n" + env.setup,
                          commandWords({JOV_CHECK_COMMAND}, args), env.privateMounts);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signalNumber, 0);
+    expectEndedByItself(run);
     EXPECT_EQ(run.exitCode, env.exitCode) << run.err << run.out;
     EXPECT_NE(run.err.find(env.err), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(replaceDir(env.out, dir.path())), std::string::npos) << run.out;

@@ -65,12 +65,6 @@ const Environment kEnvironments[] = {
      false},
 };
 
-std::string replaceDir(std::string text, const std::string& dir) {
-    for (size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at))
-        text.replace(at, 4, dir);
-    return text;
-}
-
 void runEnvironment(const Environment& env) {
     SCOPED_TRACE(env.name);
     TempDir dir;
@@ -85,8 +79,7 @@ void runEnvironment(const Environment& env) {
                          "ls -A \"$DIR\" >" + shellQuoted(listing));
     const std::string left = readFile(listing);
     unlink(listing.c_str());
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signalNumber, 0);
+    expectEndedByItself(run);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(converttest::hasMessageLine(run.err, replaceDir(env.err, dir.path()))) << run.err;
     if (env.outputWritten) {

@@ -46,6 +46,17 @@ int spawnAndWait(std::vector<std::string> words, const std::string& out, const s
 
 }  // namespace
 
+void expectEndedByItself(const ToolRun& run) {
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.signalNumber, 0) << run.err;
+}
+
+std::string replaceDir(std::string text, const std::string& dir) {
+    for (size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at))
+        text.replace(at, 4, dir);
+    return text;
+}
+
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -36,6 +36,13 @@ ToolRun runInEnvironment(const std::string& setup, const std::vector<std::string
 // its own in which it may mount a tmpfs; empty when it does, else why not.
 std::string privateMountsUnavailable();
 
+// The tool ended by itself: it neither ran past the bound nor died of a
+// signal (a crash, an abort).
+void expectEndedByItself(const ToolRun& run);
+
+// `text` with each "$DIR" replaced by `dir`, for a row's texts.
+std::string replaceDir(std::string text, const std::string& dir);
+
 // `text` in single quotes for the shell.
 std::string shellQuoted(const std::string& text);
 

@@ -51,12 +51,6 @@ std::vector<Environment> environments() {
     return rows;
 }
 
-std::string replaceDir(std::string text, const std::string& dir) {
-    for (size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at))
-        text.replace(at, 4, dir);
-    return text;
-}
-
 TEST(ToolsHostileEnvironment, OutputThatCannotBeWrittenFails) {
     for (const Environment& env : environments()) {
         SCOPED_TRACE(env.name);
@@ -67,8 +61,7 @@ TEST(ToolsHostileEnvironment, OutputThatCannotBeWrittenFails) {
         for (const std::string& w : env.command) command.push_back(replaceDir(w, dir.path()));
         const ToolRun run =
             runInEnvironment("DIR=" + shellQuoted(dir.path()) + "\n" + env.setup, command);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.signalNumber, 0);
+        expectEndedByItself(run);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(env.err), std::string::npos) << run.err;
     }
