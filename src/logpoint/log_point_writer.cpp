@@ -66,6 +66,10 @@ void LogPoint::threadLoop() {
     }
     setvbuf(file, nullptr, _IONBF, 0);
     jov::logpoint::WriterState state;
+    // A file system that counts no links (some FUSE ones) can't tell a file
+    // removed while being written.
+    struct stat status;
+    const bool linksCounted = fstat(fileno(file), &status) == 0 && status.st_nlink > 0;
 
     if (wave) writeWaveHeader(file);
     // A WAV file's data starts at byte 44 even when the header could not be
@@ -103,8 +107,7 @@ void LogPoint::threadLoop() {
     if (unwritten > 0)
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kUnwrittenAtStop, unwritten, name);
     if (wave) writeWaveHeader(file);
-    struct stat status;
-    if (fstat(fileno(file), &status) == 0 && status.st_nlink == 0) {
+    if (linksCounted && fstat(fileno(file), &status) == 0 && status.st_nlink == 0) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kRemovedWhileWriting, name);
     }
     // Some file systems report a failed write-back only here.

@@ -16,7 +16,9 @@
 #endif
 
 namespace {
+
 constexpr char kProgram[] = "jovaudio-check";
+
 // The tool itself; main() runs it.
 int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
