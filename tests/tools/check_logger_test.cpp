@@ -20,11 +20,13 @@ using jovcheck::Status;
 
 using LoggerCheck = CheckTest;
 
+// readdir64: on 32-bit ARM under qemu, readdir() of an ext4 folder fails, its
+// 64-bit inode numbers and offsets not fitting.
 std::vector<std::string> dirEntries(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return names;
-    while (const struct dirent* e = readdir(d)) {
+    while (const struct dirent64* e = readdir64(d)) {
         if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     }
     closedir(d);
