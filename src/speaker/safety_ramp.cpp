@@ -163,10 +163,10 @@ void JovSpeakerHelper::startRamp() {
     mRampActive = false;
     mRampThread = pthread_t();
 
-    spk::rampThreadStarting(this);
+    const bool counted = spk::rampThreadStarting(this);
     int status = EAGAIN;
     pthread_t thread = pthread_t();
-    if (!spk::rampThreadStartMustFail()) {
+    if (counted && !spk::rampThreadStartMustFail()) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
