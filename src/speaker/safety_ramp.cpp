@@ -3,7 +3,6 @@
 // takes the attenuation away one step every 250 ms, holding at the table
 // attenuation while the proximity sensor is enabled.
 #include <sys/prctl.h>
-#include <tinyalsa/asoundlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
+#include "speaker/control_write.h"
 #include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
@@ -121,8 +121,8 @@ void JovSpeakerHelper::speakerOn(int volumeIndex, USECASE_T usecase) {
 
     if (rampType == RAMP_HW_GAIN) {
         const int mode[2] = {amplifierMode(usecase), volumeIndex};
-        mixer_ctl_set_array(modeCtl, mode, 2);
-        if (modeCtlRight != nullptr) mixer_ctl_set_array(modeCtlRight, mode, 2);
+        spk::setArrayOrLog(modeCtl, mode, 2);
+        if (modeCtlRight != nullptr) spk::setArrayOrLog(modeCtlRight, mode, 2);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "control_exercise.h"
 #include "jov_speaker_helper.h"
 #include "speaker/amp_probe.h"
+#include "speaker/control_write.h"
 #include "speaker/speaker_texts.h"
 
 namespace jovcheck {
@@ -92,16 +93,26 @@ void checkDetection(const spk::AmpProbe& probe, Report* report) {
                 lookupsText(probe) + logsText(probe, quoted(initOk)));
 }
 
+// The values the helper writes on a volume control: all it has, up to the
+// most ALSA carries. A control of no value is tried as one, whose refusal
+// the exercise reports.
+unsigned volumeValues(const struct mixer_ctl* ctl) {
+    if (ctl == nullptr) return 0;
+    const unsigned count = mixer_ctl_get_num_values(ctl);
+    if (count == 0) return 1;
+    return count < spk::kMaxControlValues ? count : spk::kMaxControlValues;
+}
+
 // The controls detection found, each in the form the helper writes it.
 void exerciseFound(const spk::AmpProbe& probe, Report* report) {
     struct Written {
         struct mixer_ctl* ctl;
         unsigned count;
     };
-    // The volume takes one value per side (gain_apply.cpp); the mode and the
-    // offload volume two at once (safety_ramp.cpp, gain_apply.cpp).
-    const Written controls[] = {{probe.volume, 1},
-                                {probe.volumeRight, 1},
+    // The volume takes every value it has (control_write.cpp); the mode and
+    // the offload volume two at once (safety_ramp.cpp, gain_apply.cpp).
+    const Written controls[] = {{probe.volume, volumeValues(probe.volume)},
+                                {probe.volumeRight, volumeValues(probe.volumeRight)},
                                 {probe.mode, 2},
                                 {probe.modeRight, 2},
                                 {probe.offloadVolume, 2}};
