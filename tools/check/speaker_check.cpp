@@ -3,6 +3,8 @@
 #include <tinyalsa/asoundlib.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -45,10 +47,19 @@ void checkCardList(Report* report) {
     std::string line;
     std::string cards;
     int count = 0;
+    errno = 0;
     while (std::getline(in, line)) {
         std::string card;
         if (!cardLine(line, &card)) continue;
         cards += (count++ == 0 ? "" : ", ") + card;
+    }
+    // A read error (the stream is bad, not at its end) is no empty list.
+    if (in.bad()) {
+        const std::string why = errno != 0 ? strerror(errno) : "read error";
+        report->add(Status::kFail, "card.list", path,
+                    "opens but can't be read (" + why + "); the speaker helper logs " +
+                        quoted(spk::kCardsUnreadable));
+        return;
     }
     if (count == 0) {
         report->add(Status::kWarn, "card.list", path, "lists no sound card");
