@@ -122,17 +122,29 @@ const HostileDevice kEnvironments[] = {
      [](HostileDeviceTest& t) { t.detect(); }, kTag,
      "Cannot read /proc/asound/cards file to get sound card info", kError,
      [](HostileDeviceTest& t) { t.undetected(); }},
+    // Control characters, cut multi-byte characters, a NUL, a marker cut
+    // short as the kernel cuts long names: read as a list without the
+    // amplifier.
     {"CardNamesWithOddBytes",
      [](HostileDeviceTest& t) {
          t.installSoftwareCard();
          t.writeCardList(std::string(" 0 [\x1b[31m\x7f\r\b\a ]: drv - name\xe2\x82\n") +
-                         std::string(300, '\xff') + "\n 1 [x]: \xc3 - tfa989\n" +
-                         std::string(1, '\0') + "tfa9890");
+                         std::string(300, '\xff') + "\n 1 [x]: \xc3 - jov-tfa989\n" +
+                         std::string(1, '\0') + " 2 [y]: no newline at the end");
      },
      [](HostileDeviceTest& t) { t.detect(); }, kTag,
      "SpeakerHelper initialized successfully using software gain control, Front-Speaker "
      "Default configuration",
      kDebug, [](HostileDeviceTest& t) { EXPECT_EQ(t.helper().mRampType, RAMP_SW_GAIN); }},
+
+    {"AmplifierNamedAmidOddBytes",
+     [](HostileDeviceTest& t) {
+         t.writeCardList(std::string(" 0 [\x1b\xff\x01]: \xe2\x82 - jov-tfa9890\x7f\xc3\n"));
+     },
+     [](HostileDeviceTest& t) { t.detect(); }, kTag,
+     "SpeakerHelper initialized successfully using hardware gain control, Front-Speaker "
+     "Default configuration",
+     kDebug, [](HostileDeviceTest& t) { EXPECT_EQ(t.helper().mRampType, RAMP_HW_GAIN); }},
 
     // The amplifier's volume controls.
     {"VolumeOfTwoValues", [](HostileDeviceTest& t) { t.amplifierVolume(2, 0, 255); },
