@@ -13,6 +13,8 @@
 // or after the all-clear report. The owner forgets its pointer when it calls
 // disableSensor(), and must do so at the latest when the all-clear report
 // comes (from within the report is fine). If the thread could not be run,
+// or it ended because the sensor service dropped the event queue (a hang-up
+// or an error on its descriptor: logged, no further report, no all-clear),
 // the listener is kept alive (by a reference beside it) and disableSensor()
 // disposes of it. If enableSensor() fails, nothing holds it and the owner
 // deletes it (plain delete is safe: no reference to it was ever counted).
@@ -68,12 +70,15 @@ public:
     void disableSensor();
 
     // Records one proximity distance (centimetres; 100 is the far reading,
-    // [0, 100) near, anything outside [0, 100] unknown). Only while enabled.
+    // [0, 100) near, anything outside [0, 100] unknown, as is a value that is
+    // not a number). Only while enabled.
     // Blocks: the listener's lock only; no I/O, no allocation.
     void handleProximity(float distance);
 
     // Looper callback for the event queue's descriptor; `data` is the listener.
-    // Returns 1 so that the descriptor stays registered. Reads the queue
+    // Returns 1 so that the descriptor stays registered, or 0 when `events`
+    // reports a hang-up or an error (the queue is lost: the looper removes the
+    // descriptor and the thread ends without a report). Reads the queue
     // without waiting for events; the listener's lock per event.
     static int sensorEventCallback(int fd, int events, void* data);
 

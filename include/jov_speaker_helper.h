@@ -153,8 +153,10 @@ public:
     bool checkBottomSpkOnly() JOV_EXCLUDES(mLock);
 
     // mLock held. Writes the combined attenuation (safety trim plus the
-    // ringtone filter trim) to the gain path: mixer I/O on the amplifier, or
-    // the software gain (and, in offload mode, the offload volume: mixer I/O).
+    // ringtone filter trim) to the gain path: mixer I/O on the amplifier
+    // (every value of each volume control, kept inside the range the control
+    // reports; a refused write is logged), or the software gain (and, in
+    // offload mode, the offload volume: mixer I/O).
     void applyTrimUnsafe() JOV_REQUIRES(mLock);
     // Activating (or deactivating) resets the filter trim to 255; a new trim
     // counts only while the filter is active.

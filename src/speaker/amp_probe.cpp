@@ -58,8 +58,12 @@ const char* findAmplifier(FILE* cards, AmpProbe* probe) {
         probe->modeRight = controlByName(probe, kModeCtlRight, nullptr);
         if (probe->modeRight != nullptr) note(probe, kDualMode);
         note(probe, kBoostReady);
-        break;
+        return nullptr;
     }
+    // fgets gives null at the end of the file and on a read error alike: a
+    // list that can't be read says nothing about the amplifier, and must not
+    // pass for one that doesn't name it.
+    if (ferror(cards)) return kCardsUnreadable;
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 // Turning an attenuation into sound level: the amplifier's volume control or
 // the software gain, the ringtone filter and the offload volume.
-#include <tinyalsa/asoundlib.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +9,7 @@
 #include "common/jov_log.h"
 #include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
+#include "speaker/control_write.h"
 #include "speaker/speaker_texts.h"
 
 namespace spk = jov::speaker;
@@ -31,9 +31,12 @@ int truncToInt(float value) {
     return static_cast<int>(value);
 }
 
+// Kept inside the control's range: a volume the card refuses would leave the
+// offload stream at its old level, during a software ramp without its gain.
 void writeOffloadVolume(struct mixer_ctl* ctl, float left, float right) {
-    const int volume[2] = {truncToInt(left * kOffloadUnity), truncToInt(right * kOffloadUnity)};
-    mixer_ctl_set_array(ctl, volume, 2);
+    const int volume[2] = {spk::clampToControlRange(ctl, truncToInt(left * kOffloadUnity)),
+                           spk::clampToControlRange(ctl, truncToInt(right * kOffloadUnity))};
+    spk::setArrayOrLog(ctl, volume, 2);
 }
 
 }  // namespace
@@ -47,8 +50,10 @@ void JovSpeakerHelper::applyTrimUnsafe() {
     const int trim = static_cast<int>(t < 0 ? 0 : (t > kMaxTrim ? kMaxTrim : t));
 
     if (mRampType == RAMP_HW_GAIN) {
-        mixer_ctl_set_value(mVolumeCtl, 0, trim);
-        if (mVolumeCtlRight != nullptr) mixer_ctl_set_value(mVolumeCtlRight, 0, trim);
+        // Every value of each control: a volume of one value per channel
+        // attenuates all of them.
+        spk::setEveryValue(mVolumeCtl, trim);
+        if (mVolumeCtlRight != nullptr) spk::setEveryValue(mVolumeCtlRight, trim);
     } else if (mRampType == RAMP_SW_GAIN) {
         const float gain = static_cast<float>(std::exp(trim * -0.5 * kNepersPerDb));
         mSwGain.store(gain, std::memory_order_relaxed);

@@ -21,10 +21,12 @@ android::SensorManager& sensorManager();
 constexpr float kFarDistance = 100.0f;
 
 // The state one reading gives: PROXIMITY_NEAR below kFarDistance,
-// PROXIMITY_FAR at it (and for a value that is not a number, which fails
-// every comparison), PROXIMITY_UNKNOWN outside [0, kFarDistance].
+// PROXIMITY_FAR at it, PROXIMITY_UNKNOWN outside [0, kFarDistance] and for a
+// value that is not a number: a faulty sensor's reading must never count as
+// far, which would lift a ringtone's attenuation at once.
 inline int proximityStateFor(float distance) {
-    if (distance < 0.0f || distance > kFarDistance) return PROXIMITY_UNKNOWN;
+    // Written so that NaN, which fails every comparison, fails the range test.
+    if (!(distance >= 0.0f && distance <= kFarDistance)) return PROXIMITY_UNKNOWN;
     if (distance < kFarDistance) return PROXIMITY_NEAR;
     return PROXIMITY_FAR;
 }

@@ -19,7 +19,10 @@ void JovSpeakerHelper::setProximitySensor(SENSOR_STATE_T state) {
         // Without memory for a listener the sensor stays off, as when it
         // can't be enabled: the ramp runs its timed course.
         mSensorListener = new (std::nothrow) JshSensorListener();
-        if (mSensorListener == nullptr) return;
+        if (mSensorListener == nullptr) {
+            JOV_LOGE(jov::speaker::kTag, jov::speaker::kNoListenerMemory);
+            return;
+        }
         if (mSensorListener->enableSensor(this, kAllClearQuietPolls) == 0) {
             mSensorState = SENSOR_ENABLED;
             JOV_LOGD(jov::speaker::kTag, jov::speaker::kSensorEnabled);

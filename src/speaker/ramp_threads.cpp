@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <new>
+
 #include "common/scoped_lock.h"
 
 namespace jov {
@@ -44,21 +46,25 @@ struct Registry {
 
 Registry& registry() {
     // Never destroyed: detached threads may still end during process exit.
-    static Registry* r = new Registry;
+    // Built in static storage, so that no allocation can fail here.
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* const r = new (storage) Registry;
     return *r;
 }
 
 }  // namespace
 
-void rampThreadStarting(const void* owner) {
+bool rampThreadStarting(const void* owner) {
     Registry& r = registry();
     ScopedLock lock(&r.lock);
     Entry* e = r.find(owner);
     if (e == nullptr) {
-        r.live = new Entry{owner, 0, r.live};
-        e = r.live;
+        e = new (std::nothrow) Entry{owner, 0, r.live};
+        if (e == nullptr) return false;
+        r.live = e;
     }
     ++e->count;
+    return true;
 }
 
 void rampThreadEnded(const void* owner) {

@@ -9,9 +9,12 @@
 namespace jov {
 namespace speaker {
 
-// Counts a thread of `owner` that is about to be started.
-void rampThreadStarting(const void* owner);
-// The thread ended (or failed to start); `owner` is not touched.
+// Counts a thread of `owner` that is about to be started; false, counting
+// nothing, when there is no memory to count it: the thread must not start.
+bool rampThreadStarting(const void* owner);
+// The thread ended (or failed to start); `owner` is not touched. Harmless
+// after a rampThreadStarting() that counted nothing: only the first thread
+// of an owner needs memory, and then no entry of it exists.
 void rampThreadEnded(const void* owner);
 // Waits until no counted thread of `owner` is left.
 void waitForRampThreads(const void* owner);

@@ -3,7 +3,6 @@
 // takes the attenuation away one step every 250 ms, holding at the table
 // attenuation while the proximity sensor is enabled.
 #include <sys/prctl.h>
-#include <tinyalsa/asoundlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
+#include "speaker/control_write.h"
 #include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
@@ -121,8 +121,8 @@ void JovSpeakerHelper::speakerOn(int volumeIndex, USECASE_T usecase) {
 
     if (rampType == RAMP_HW_GAIN) {
         const int mode[2] = {amplifierMode(usecase), volumeIndex};
-        mixer_ctl_set_array(modeCtl, mode, 2);
-        if (modeCtlRight != nullptr) mixer_ctl_set_array(modeCtlRight, mode, 2);
+        spk::setArrayOrLog(modeCtl, mode, 2);
+        if (modeCtlRight != nullptr) spk::setArrayOrLog(modeCtlRight, mode, 2);
     }
 }
 
@@ -163,10 +163,10 @@ void JovSpeakerHelper::startRamp() {
     mRampActive = false;
     mRampThread = pthread_t();
 
-    spk::rampThreadStarting(this);
+    const bool counted = spk::rampThreadStarting(this);
     int status = EAGAIN;
     pthread_t thread = pthread_t();
-    if (!spk::rampThreadStartMustFail()) {
+    if (counted && !spk::rampThreadStartMustFail()) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);

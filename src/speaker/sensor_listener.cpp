@@ -10,6 +10,8 @@
 #include <utils/Looper.h>
 #include <utils/ThreadDefs.h>
 
+#include <new>
+
 #include "common/jov_log.h"
 #include "common/pacing.h"
 #include "jov_sensor_listener.h"
@@ -96,8 +98,16 @@ int JshSensorListener::enableSensor(ProximityCallback* callback, int idleLimit) 
         return android::NO_INIT;
     }
 
-    mLooper = new Looper(false /* callbacks required */);
-    mLooper->addFd(mSensorEventQueue->getFd(), 0, Looper::EVENT_INPUT, sensorEventCallback, this);
+    // Without a looper that watches the queue no reading would ever come, and
+    // the owner's ramp would hold for good: report the sensor unusable.
+    sp<Looper> looper = new (std::nothrow) Looper(false /* callbacks required */);
+    if (looper == nullptr || looper->addFd(mSensorEventQueue->getFd(), 0, Looper::EVENT_INPUT,
+                                           sensorEventCallback, this) != 1) {
+        JOV_LOGE(spk::kListenerTag, spk::kNoLooper);
+        mSensorEventQueue.clear();
+        return android::NO_INIT;
+    }
+    mLooper = looper;
     mCallback = callback;
     mIdleLimit = idleLimit;
 
@@ -143,7 +153,7 @@ void JshSensorListener::handleProximity(float distance) {
     if (mState == PROXIMITY_UNKNOWN) JOV_LOGE(spk::kListenerTag, spk::kDistanceOutOfRange);
 }
 
-int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* data) {
+int JshSensorListener::sensorEventCallback(int /*fd*/, int pollEvents, void* data) {
     JshSensorListener* const listener = static_cast<JshSensorListener*>(data);
     ASensorEvent events[kEventsPerRead];
     ssize_t n;
@@ -157,6 +167,17 @@ int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* dat
     }
     if (n < 0 && n != android::WOULD_BLOCK) {
         JOV_LOGD(spk::kListenerTag, spk::kReadEventsFailed, strerror(static_cast<int>(-n)));
+    }
+    if ((pollEvents & (Looper::EVENT_HANGUP | Looper::EVENT_ERROR)) != 0) {
+        // The service dropped the queue: the descriptor stays ready for good,
+        // and keeping it registered would spin the looper. The sensor is lost
+        // for the rest of this period of use; the listener ends without a
+        // report (see threadLoop).
+        JOV_LOGE(spk::kListenerTag, (pollEvents & Looper::EVENT_ERROR) != 0
+                                        ? spk::kEventQueueFailed
+                                        : spk::kEventQueueHungUp);
+        listener->requestExit();
+        return 0;  // the looper removes the descriptor
     }
     return 1;
 }
@@ -174,10 +195,17 @@ bool JshSensorListener::threadLoop() {
             enabled = mEnabled;
             state = mState;
             prevState = mPrevState;
+            // Still enabled with an exit pending: the event callback lost the
+            // queue. The thread ends without a report, so that the owner's
+            // ramp keeps holding (an all-clear would release it early), and
+            // the listener is kept as one whose thread never ran, until the
+            // owner's disableSensor() disposes of it. Under mLock, so that a
+            // disableSensor() comes either before (nothing kept) or after.
+            if (enabled && exitPending()) spk::keepThreadless(sp<JshSensorListener>(this));
         }
         // Once disabled the owner has forgotten this listener and may have
         // made a new one: a late report would steer the new one's ramp.
-        if (!enabled) return false;
+        if (!enabled || exitPending()) return false;
 
         if (r == Looper::POLL_TIMEOUT) {
             if (state == PROXIMITY_FAR || mIdleCount == mIdleLimit) {

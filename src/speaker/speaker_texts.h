@@ -10,6 +10,7 @@ constexpr char kTag[] = "JovSpeakerHelper";
 
 // Detection.
 constexpr char kNoCardsFile[] = "Cannot open /proc/asound/cards file to get sound card info";
+constexpr char kCardsUnreadable[] = "Cannot read /proc/asound/cards file to get sound card info";
 constexpr char kBoostDetected[] = "Detected NXP speaker boost";
 constexpr char kNoMixer[] = "  Failed to open mixer";
 constexpr char kNoVolumeCtl[] = "  Failed to open volume control";
@@ -28,6 +29,8 @@ constexpr char kSwGainText[] = "software gain control";
 constexpr char kNoRampText[] = "no speaker ramp";
 
 // Gain application.
+// Format arguments: the control's name, the system's text for the error.
+constexpr char kControlWriteFailed[] = "Failed to write %s: %s";
 // Format argument: the new offload flag, 0 or 1.
 constexpr char kOffloadMode[] = "  mOffloadMode = %d";
 // Format arguments: kActivatedText or kDeactivatedText, the filter trim, the
@@ -58,6 +61,7 @@ constexpr char kFarCancel[] = "no near object found.. cancelling ramp";
 constexpr char kNearBasicRamp[] = "near object found: execute basic ramp";
 constexpr char kSensorEnabled[] = "proximity sensor enabled";
 constexpr char kSensorDisabled[] = "proximity sensor disabled";
+constexpr char kNoListenerMemory[] = "Unable to allocate proximity sensor listener";
 
 constexpr char kRampThreadName[] = "Safety Ramp";
 
@@ -66,6 +70,7 @@ constexpr char kListenerTag[] = "JovSpeakerHelperProximity";
 
 constexpr char kNoProximitySensor[] = "Unable to find proximity sensor";
 constexpr char kNoEventQueue[] = "createEventQueue returned NULL";
+constexpr char kNoLooper[] = "Unable to watch the sensor event queue";
 constexpr char kListenerRunFailed[] = "could not run audio_sensors_thread";
 constexpr char kListenerAlreadyRunning[] = "invalid operation, thread already running?";
 // Format argument: the system's text for the read's negated status.
@@ -73,6 +78,9 @@ constexpr char kReadEventsFailed[] = "failed to read events: %s";
 constexpr char kDistanceOutOfRange[] = "Error: distance out of range [0,100]";
 constexpr char kProximityAllClear[] = "proximity callback triggered";
 constexpr char kLooperError[] = "Threadloop - Error in proximity sensor";
+// The sensor service dropped the event queue's connection (it restarted).
+constexpr char kEventQueueHungUp[] = "sensor event queue hung up: proximity sensor lost";
+constexpr char kEventQueueFailed[] = "sensor event queue failed: proximity sensor lost";
 
 constexpr char kListenerThreadName[] = "audio_sensors_thread";
 

@@ -54,13 +54,14 @@ TEST_P(FirstDistanceTest, FirstStateThenAllClear) {
     EXPECT_EQ(0, sensor_sim::stats().openQueues);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Distances, FirstDistanceTest,
-    ::testing::Values(FirstDistance{"Near3", 3.0f, 5, 9}, FirstDistance{"NearZero", 0.0f, 5, 9},
-                      FirstDistance{"JustBelowFar", 99.99f, 5, 9},
-                      FirstDistance{"Far100", 100.0f, 6, 10},
-                      FirstDistance{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 6, 10}),
-    [](const ::testing::TestParamInfo<FirstDistance>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Distances, FirstDistanceTest,
+                         ::testing::Values(FirstDistance{"Near3", 3.0f, 5, 9},
+                                           FirstDistance{"NearZero", 0.0f, 5, 9},
+                                           FirstDistance{"JustBelowFar", 99.99f, 5, 9},
+                                           FirstDistance{"Far100", 100.0f, 6, 10}),
+                         [](const ::testing::TestParamInfo<FirstDistance>& p) {
+                             return p.param.name;
+                         });
 
 // A far state ends at the first quiet poll whatever the idle limit; a near
 // state with this limit would take minutes.
@@ -103,7 +104,8 @@ struct OutOfRange {
 class OutOfRangeTest : public ListenerTest, public ::testing::WithParamInterface<OutOfRange> {};
 
 // An out-of-range distance makes the state unknown: no report for it, and
-// quiet polls no longer count towards the all-clear.
+// quiet polls no longer count towards the all-clear. A reading that is not a
+// number is one of them: taken as far, it would end a ringtone's attenuation.
 TEST_P(OutOfRangeTest, LogsAndForgetsTheState) {
     startListener(10);
     deliver({sensor_sim::proximityEvent(3.0f)});
@@ -121,13 +123,15 @@ TEST_P(OutOfRangeTest, LogsAndForgetsTheState) {
     EXPECT_TRUE(waitForListenerGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, OutOfRangeTest,
-                         ::testing::Values(OutOfRange{"Above", 150.0f},
-                                           OutOfRange{"Negative", -1.0f},
-                                           OutOfRange{"JustAbove", 100.01f}),
-                         [](const ::testing::TestParamInfo<OutOfRange>& p) {
-                             return p.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Distances, OutOfRangeTest,
+    ::testing::Values(OutOfRange{"Above", 150.0f}, OutOfRange{"Negative", -1.0f},
+                      OutOfRange{"JustAbove", 100.01f},
+                      OutOfRange{"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+                      OutOfRange{"NegativeNotANumber", -std::numeric_limits<float>::quiet_NaN()},
+                      OutOfRange{"Infinite", std::numeric_limits<float>::infinity()},
+                      OutOfRange{"MinusInfinite", -std::numeric_limits<float>::infinity()}),
+    [](const ::testing::TestParamInfo<OutOfRange>& p) { return p.param.name; });
 
 TEST_F(ReportsTest, UnknownStateNeverCountsTowardsTheAllClear) {
     JshSensorListener* listener = startListener(10);

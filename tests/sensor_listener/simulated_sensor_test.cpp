@@ -126,4 +126,48 @@ TEST_F(SimulatedSensorTest, ReadResultsComeInOrder) {
     EXPECT_TRUE(sensor_sim::waitForDrained(std::chrono::milliseconds(0)));
 }
 
+// A dropped connection shows on the descriptor as a poll reports it: a
+// hang-up, and with a break also an error; the events sent before it are
+// still read, then the end of the stream.
+struct DroppedQueue {
+    const char* name;
+    int (*drop)();
+    short revents;
+    ssize_t firstReadAfterEvents;
+};
+
+class DroppedQueueTest : public SimulatedSensorTest,
+                         public ::testing::WithParamInterface<DroppedQueue> {};
+
+TEST_P(DroppedQueueTest, DescriptorReportsItAndReadsEnd) {
+    const DroppedQueue& c = GetParam();
+    Sensor const* sensor = manager().getDefaultSensor(Sensor::TYPE_PROXIMITY);
+    sp<SensorEventQueue> queue = manager().createEventQueue();
+    queue->enableSensor(sensor);
+    sensor_sim::deliverEvents({sensor_sim::proximityEvent(5.0f)});
+    EXPECT_EQ(1, c.drop());
+    EXPECT_EQ(0, c.drop());  // already gone
+
+    struct pollfd p = {queue->getFd(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&p, 1, 0));
+    EXPECT_EQ(c.revents, p.revents & (POLLHUP | POLLERR));
+    EXPECT_EQ(0, sensor_sim::deliverEvents({sensor_sim::proximityEvent(6.0f)}));
+    ASensorEvent events[8];
+    ASSERT_EQ(1, queue->read(events, 8));
+    EXPECT_EQ(5.0f, events[0].data[0]);
+    EXPECT_EQ(c.firstReadAfterEvents, queue->read(events, 8));
+    EXPECT_EQ(0, queue->read(events, 8));
+    EXPECT_TRUE(sensor_sim::waitForDrained(std::chrono::milliseconds(0)));
+    // Still reported, for as long as the queue lives.
+    ASSERT_EQ(1, poll(&p, 1, 0));
+    EXPECT_NE(0, p.revents & POLLHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DroppedQueueTest,
+    ::testing::Values(DroppedQueue{"HangUp", sensor_sim::hangUpEventQueues, POLLHUP, 0},
+                      DroppedQueue{"Break", sensor_sim::breakEventQueues,
+                                   static_cast<short>(POLLHUP | POLLERR), -ECONNRESET}),
+    [](const ::testing::TestParamInfo<DroppedQueue>& p) { return p.param.name; });
+
 }  // namespace

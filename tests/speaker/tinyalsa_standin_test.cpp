@@ -37,6 +37,30 @@ TEST_F(TinyalsaStandin, MixerOpensOnlyOnADefinedCard) {
     EXPECT_EQ(events[3].kind, EventKind::kMixerClose);
 }
 
+// A control describes itself as the mixer read it when it was opened.
+TEST_F(TinyalsaStandin, ControlsDescribeTheirValuesAndRange) {
+    tinyalsa_test::addCard(0);
+    tinyalsa_test::addControl(0, "Stereo", 2, -5, 100);
+    tinyalsa_test::addControl(0, "Empty", 0, 10, 0);
+    struct mixer* m = mixer_open(0);
+    struct mixer_ctl* stereo = mixer_get_ctl_by_name(m, "Stereo");
+    struct mixer_ctl* empty = mixer_get_ctl_by_name(m, "Empty");
+    ASSERT_NE(stereo, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(mixer_ctl_get_name(stereo), "Stereo");
+    EXPECT_EQ(mixer_ctl_get_type(stereo), MIXER_CTL_TYPE_INT);
+    EXPECT_EQ(mixer_ctl_get_num_values(stereo), 2u);
+    EXPECT_EQ(mixer_ctl_get_range_min(stereo), -5);
+    EXPECT_EQ(mixer_ctl_get_range_max(stereo), 100);
+    EXPECT_EQ(mixer_ctl_get_num_values(empty), 0u);
+    EXPECT_EQ(mixer_ctl_get_range_min(empty), 10);
+    EXPECT_EQ(mixer_ctl_get_range_max(empty), 0);
+    EXPECT_EQ(mixer_ctl_set_value(empty, 0, 5), -EINVAL);
+    EXPECT_EQ(mixer_ctl_get_num_values(nullptr), 0u);
+    EXPECT_EQ(mixer_ctl_get_range_min(nullptr), -EINVAL);
+    mixer_close(m);
+}
+
 TEST_F(TinyalsaStandin, ControlsByExactNameWithValuesAndRange) {
     tinyalsa_test::addCard(0);
     tinyalsa_test::addControl(0, "Volume", 2, 0, 100, 7);

@@ -1,6 +1,8 @@
 // The card list and the amplifier detection as jovaudio-check reports them:
 // the outcome, and the very texts, of the speaker helper's own detection on
 // the same card; with --write, each control found taking its own values.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -52,6 +54,12 @@ public:
     }
 };
 
+// A card list that opens but whose reads fail (EISDIR).
+void unreadable(const std::string& cards) {
+    std::remove(cards.c_str());
+    ASSERT_EQ(mkdir(cards.c_str(), 0700), 0);
+}
+
 void missing(const char* control) {
     tinyalsa_test::failOperation(Op::kGetCtlByName, -1, 5, control);
 }
@@ -88,6 +96,7 @@ const DetectionCase kDetectionCases[] = {
     {"NoAmplifierNamed", [](const std::string& cards) { writeFile(cards, kSoftwareCards); },
      Status::kOk, "software gain control"},
     {"NoCardList", [](const std::string& cards) { std::remove(cards.c_str()); }, Status::kFail, ""},
+    {"CardListUnreadable", [](const std::string& cards) { unreadable(cards); }, Status::kFail, ""},
     {"NoMixer", [](const std::string&) { tinyalsa_test::failOperation(Op::kMixerOpen, 2); },
      Status::kFail, ""},
     {"NoVolume",
@@ -141,6 +150,29 @@ TEST_F(SpeakerCheckDetails, ListsTheCards) {
     const Result missingList = only(run(jovcheck::checkSpeaker), "card.list");
     EXPECT_EQ(missingList.status, Status::kFail);
     EXPECT_EQ(missingList.subject, cardsFile());
+}
+
+// A read error is a failure, never an empty list.
+TEST_F(SpeakerCheckDetails, CardListThatCantBeReadFails) {
+    unreadable(cardsFile());
+    const jovcheck::Report report = run(jovcheck::checkSpeaker);
+    const Result list = only(report, "card.list");
+    EXPECT_EQ(list.status, Status::kFail);
+    EXPECT_EQ(list.reason,
+              "opens but can't be read (Is a directory); the speaker helper logs \"Cannot read "
+              "/proc/asound/cards file to get sound card info\"")
+        << list.reason;
+    EXPECT_EQ(only(report, "speaker.detection").status, Status::kFail);
+}
+
+// A volume of one value per channel is written in all of them, as the helper
+// writes its trims.
+TEST_F(SpeakerCheckDetails, WriteExerciseTakesEveryValueOfAVolume) {
+    tinyalsa_test::addControl(0, "NXP VolumeL", 2, 0, 255, 3);
+    const jovcheck::Report report = run(jovcheck::checkSpeaker, /*write=*/true);
+    EXPECT_EQ(only(report, "card.write", "NXP VolumeL").reason,
+              "takes its values 3, 3 written back as the library writes it");
+    EXPECT_EQ(tinyalsa_test::writesTo(0, "NXP VolumeL"), std::vector<std::vector<int>>({{3, 3}}));
 }
 
 // The write exercise's outcomes on the amplifier's controls.

@@ -3,6 +3,8 @@
 #include <tinyalsa/asoundlib.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "control_exercise.h"
 #include "jov_speaker_helper.h"
 #include "speaker/amp_probe.h"
+#include "speaker/control_write.h"
 #include "speaker/speaker_texts.h"
 
 namespace jovcheck {
@@ -44,10 +47,19 @@ void checkCardList(Report* report) {
     std::string line;
     std::string cards;
     int count = 0;
+    errno = 0;
     while (std::getline(in, line)) {
         std::string card;
         if (!cardLine(line, &card)) continue;
         cards += (count++ == 0 ? "" : ", ") + card;
+    }
+    // A read error (the stream is bad, not at its end) is no empty list.
+    if (in.bad()) {
+        const std::string why = errno != 0 ? strerror(errno) : "read error";
+        report->add(Status::kFail, "card.list", path,
+                    "opens but can't be read (" + why + "); the speaker helper logs " +
+                        quoted(spk::kCardsUnreadable));
+        return;
     }
     if (count == 0) {
         report->add(Status::kWarn, "card.list", path, "lists no sound card");
@@ -92,16 +104,26 @@ void checkDetection(const spk::AmpProbe& probe, Report* report) {
                 lookupsText(probe) + logsText(probe, quoted(initOk)));
 }
 
+// The values the helper writes on a volume control: all it has, up to the
+// most ALSA carries. A control of no value is tried as one, whose refusal
+// the exercise reports.
+unsigned volumeValues(const struct mixer_ctl* ctl) {
+    if (ctl == nullptr) return 0;
+    const unsigned count = mixer_ctl_get_num_values(ctl);
+    if (count == 0) return 1;
+    return count < spk::kMaxControlValues ? count : spk::kMaxControlValues;
+}
+
 // The controls detection found, each in the form the helper writes it.
 void exerciseFound(const spk::AmpProbe& probe, Report* report) {
     struct Written {
         struct mixer_ctl* ctl;
         unsigned count;
     };
-    // The volume takes one value per side (gain_apply.cpp); the mode and the
-    // offload volume two at once (safety_ramp.cpp, gain_apply.cpp).
-    const Written controls[] = {{probe.volume, 1},
-                                {probe.volumeRight, 1},
+    // The volume takes every value it has (control_write.cpp); the mode and
+    // the offload volume two at once (safety_ramp.cpp, gain_apply.cpp).
+    const Written controls[] = {{probe.volume, volumeValues(probe.volume)},
+                                {probe.volumeRight, volumeValues(probe.volumeRight)},
                                 {probe.mode, 2},
                                 {probe.modeRight, 2},
                                 {probe.offloadVolume, 2}};

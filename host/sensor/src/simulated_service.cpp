@@ -1,7 +1,7 @@
 #include "simulated_service.h"
 
 #include <errno.h>
-#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +27,16 @@ float SimulatedService::proximityRange() {
 bool SimulatedService::openConnection(int* id, int* fd) {
     std::lock_guard<std::mutex> lock(mLock);
     if (mQueueCreationFails) return false;
-    const int efd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (efd < 0) return false;
+    // A socket pair, as the platform's sensor channel: the queue's end wakes a
+    // looper, and reports a hang-up or an error when the service's end goes.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        return false;
+    }
     *id = mNextId++;
-    *fd = efd;
-    mConnections[*id].fd = efd;
+    *fd = ends[0];
+    mConnections[*id].fd = ends[0];
+    mConnections[*id].serviceFd = ends[1];
     ++mStats.queuesCreated;
     mChanged.notify_all();
     return true;
@@ -42,25 +47,25 @@ void SimulatedService::closeConnection(int id) {
     auto it = mConnections.find(id);
     if (it == mConnections.end()) return;
     close(it->second.fd);
+    if (it->second.serviceFd >= 0) close(it->second.serviceFd);
     mConnections.erase(it);
     mChanged.notify_all();
 }
 
 // The descriptor is readable exactly while something is pending, so that a
 // level-triggered poll keeps reporting it until every item has been read.
+// Once the service's end is gone the descriptor reports the hang-up for good;
+// a wake-up message sent before stays readable.
 void SimulatedService::updateSignalLocked(Connection& c) {
     const bool want = !c.pending.empty();
     if (want == c.signalled) return;
-    uint64_t value = 1;
+    char message = 1;
     if (want) {
-        if (write(c.fd, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) {
+        if (c.serviceFd >= 0 && send(c.serviceFd, &message, 1, MSG_NOSIGNAL) == 1) {
             c.signalled = true;
         }
     } else {
-        // Reading an eventfd resets its counter to zero.
-        if (::read(c.fd, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) {
-            c.signalled = false;
-        }
+        if (recv(c.fd, &message, 1, MSG_DONTWAIT) == 1) c.signalled = false;
     }
 }
 
@@ -83,6 +88,13 @@ ssize_t SimulatedService::read(int id, ASensorEvent* events, size_t count) {
             if (front.next == front.events.size()) c.pending.pop_front();
             result = static_cast<ssize_t>(n);
         }
+    } else if (c.resetPending) {
+        // As a socket whose peer went with data unread: the error once, then
+        // the end of the stream.
+        c.resetPending = false;
+        result = -ECONNRESET;
+    } else if (c.serviceFd < 0) {
+        result = 0;
     }
     if (result <= 0 && c.pending.empty()) c.caughtUp = true;
     updateSignalLocked(c);
@@ -142,7 +154,7 @@ int SimulatedService::deliver(const std::vector<ASensorEvent>& events, bool isSt
     int reached = 0;
     for (auto& entry : mConnections) {
         Connection& c = entry.second;
-        if (c.enabled.count(kProximityHandle) == 0) continue;
+        if (c.enabled.count(kProximityHandle) == 0 || c.serviceFd < 0) continue;
         if (!isStatus && events.empty()) continue;
         Pending item;
         item.events = events;
@@ -151,6 +163,27 @@ int SimulatedService::deliver(const std::vector<ASensorEvent>& events, bool isSt
         c.pending.push_back(std::move(item));
         c.caughtUp = false;
         updateSignalLocked(c);
+        ++reached;
+    }
+    mChanged.notify_all();
+    return reached;
+}
+
+int SimulatedService::endConnections(bool withError) {
+    std::lock_guard<std::mutex> lock(mLock);
+    int reached = 0;
+    for (auto& entry : mConnections) {
+        Connection& c = entry.second;
+        if (c.serviceFd < 0) continue;
+        // Data left unread on the service's end makes the kernel reset the
+        // queue's end (ECONNRESET, an error on the descriptor) rather than
+        // only hang it up.
+        char unread = 1;
+        if (withError) send(c.fd, &unread, 1, MSG_NOSIGNAL);
+        close(c.serviceFd);
+        c.serviceFd = -1;
+        c.resetPending = withError;
+        c.caughtUp = false;
         ++reached;
     }
     mChanged.notify_all();

@@ -40,6 +40,7 @@ public:
     void setProximityRange(float range);
     void setQueueCreationFails(bool fails);
     int deliver(const std::vector<ASensorEvent>& events, bool isStatus, int status);
+    int endConnections(bool withError);
     template <typename Pred>
     bool waitFor(std::chrono::milliseconds timeout, Pred pred) {
         std::unique_lock<std::mutex> lock(mLock);
@@ -59,8 +60,12 @@ private:
         int status = 0;
     };
     struct Connection {
-        int fd = -1;
-        bool signalled = false;  // the descriptor's counter is non-zero
+        int fd = -1;         // the queue's end of the connection's socket pair
+        int serviceFd = -1;  // the service's end; -1 once the service dropped it
+        // The service dropped the connection with an error that read() has
+        // not yet returned.
+        bool resetPending = false;
+        bool signalled = false;  // one wake-up message waits on fd
         // The reader has taken everything delivered and come back for more:
         // a read found nothing pending, or took a read result.
         bool caughtUp = true;

@@ -33,6 +33,10 @@ int deliverEvents(const std::vector<ASensorEvent>& batch) {
 
 int deliverReadResult(int status) { return service().deliver({}, true, status); }
 
+int hangUpEventQueues() { return service().endConnections(false); }
+
+int breakEventQueues() { return service().endConnections(true); }
+
 bool waitForProximityEnabled(std::chrono::milliseconds timeout) {
     SimulatedService& s = service();
     return s.waitFor(timeout, [&] { return s.anyProximityEnabledLocked(); });

@@ -54,7 +54,8 @@ struct mixer* mixer_open(unsigned int card) {
     }
     auto* m = new mixer{card, sc.generation, {}};
     for (const Control& c : found->second.controls) {
-        m->ctls.push_back(std::make_unique<mixer_ctl>(mixer_ctl{m, c.name}));
+        m->ctls.push_back(std::make_unique<mixer_ctl>(
+            mixer_ctl{m, c.name, static_cast<unsigned>(c.values.size()), c.min, c.max}));
     }
     ++sc.openMixers;
     e.result = 1;
@@ -87,6 +88,33 @@ struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* mixer, const char* name) {
         if (ctl->name == name) return ctl.get();
     }
     return nullptr;
+}
+
+const char* mixer_ctl_get_name(const struct mixer_ctl* ctl) {
+    tinyalsa_sim::ReturnHook returnHook;
+    return ctl != nullptr ? ctl->name.c_str() : nullptr;
+}
+
+enum mixer_ctl_type mixer_ctl_get_type(const struct mixer_ctl* ctl) {
+    tinyalsa_sim::ReturnHook returnHook;
+    return ctl != nullptr ? MIXER_CTL_TYPE_INT : MIXER_CTL_TYPE_UNKNOWN;
+}
+
+// The control's description as the mixer read it when it was opened; a
+// control that reset removed describes itself as before.
+unsigned int mixer_ctl_get_num_values(const struct mixer_ctl* ctl) {
+    tinyalsa_sim::ReturnHook returnHook;
+    return ctl != nullptr ? ctl->count : 0;
+}
+
+int mixer_ctl_get_range_min(const struct mixer_ctl* ctl) {
+    tinyalsa_sim::ReturnHook returnHook;
+    return ctl != nullptr ? ctl->min : -EINVAL;
+}
+
+int mixer_ctl_get_range_max(const struct mixer_ctl* ctl) {
+    tinyalsa_sim::ReturnHook returnHook;
+    return ctl != nullptr ? ctl->max : -EINVAL;
 }
 
 int mixer_ctl_get_value(const struct mixer_ctl* ctl, unsigned int id) {

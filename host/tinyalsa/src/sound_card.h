@@ -70,9 +70,14 @@ struct ReturnHook {
 }  // namespace tinyalsa_sim
 
 // Handle types of the tinyalsa API.
+// A control handle keeps the description read at mixer_open, as tinyalsa
+// does: its value count and range.
 struct mixer_ctl {
     struct mixer* owner;
     std::string name;
+    unsigned count;
+    int min;
+    int max;
 };
 
 struct mixer {

@@ -23,11 +23,14 @@ public:
     ~SensorEventQueue() override;
 
     // Descriptor that becomes readable while events (or a read result) are
-    // pending. It stays open, and the same, for the life of the queue.
+    // pending, and reports a hang-up (or an error) once the service has
+    // dropped the connection. It stays open, and the same, for the life of
+    // the queue.
     int getFd() const;
 
     // Takes up to numEvents pending events: returns how many were taken, or a
-    // negative status; WOULD_BLOCK (-EAGAIN) when nothing is pending.
+    // negative status; WOULD_BLOCK (-EAGAIN) when nothing is pending; 0 once
+    // the service has dropped the connection and its last events are read.
     ssize_t read(ASensorEvent* events, size_t numEvents);
 
     status_t enableSensor(Sensor const* sensor) const;

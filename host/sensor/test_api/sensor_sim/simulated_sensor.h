@@ -39,17 +39,27 @@ ASensorEvent proximityEvent(float distance);
 ASensorEvent eventOfType(int32_t type, float value);
 
 // Makes `batch` pending, as one unit, on every open queue with the proximity
-// sensor enabled, after whatever is pending there already. One read() takes
+// sensor enabled (and not dropped), after whatever is pending there already. One read() takes
 // at most the rest of one batch. Returns the number of queues reached.
 int deliverEvents(const std::vector<ASensorEvent>& batch);
 // Makes the next read() on every such queue, after the items pending there,
 // return `status` (0, or a negative status such as -EIO) instead of events.
 int deliverReadResult(int status);
 
+// The service drops every open queue's connection, as when it restarts; each
+// returns the number of queues reached. Events pending on a queue stay
+// readable; after them read() returns 0 (the end of the stream).
+// Hang-up: the queue's descriptor reports a hang-up (EPOLLHUP) from now on.
+int hangUpEventQueues();
+// Break: the descriptor also reports an error (EPOLLERR), and one read()
+// returns -ECONNRESET before the end of the stream.
+int breakEventQueues();
+
 // Each waits up to `timeout` for its condition and returns whether it holds.
 bool waitForProximityEnabled(std::chrono::milliseconds timeout);
 // Drained: every queue's reader has taken all that was delivered and come back
-// for more (a read that found nothing pending, or that took a read result).
+// for more (a read that found nothing pending, that took a read result, or
+// that met the end of a dropped connection).
 bool waitForDrained(std::chrono::milliseconds timeout);
 bool waitForOpenQueues(int count, std::chrono::milliseconds timeout);
 

@@ -45,6 +45,19 @@ struct pcm_config {
     int avail_min;
 };
 
+/* Types of a mixer control's values. The simulated card's controls are all
+ * integer controls. */
+enum mixer_ctl_type {
+    MIXER_CTL_TYPE_BOOL,
+    MIXER_CTL_TYPE_INT,
+    MIXER_CTL_TYPE_ENUM,
+    MIXER_CTL_TYPE_BYTE,
+    MIXER_CTL_TYPE_IEC958,
+    MIXER_CTL_TYPE_INT64,
+    MIXER_CTL_TYPE_UNKNOWN,
+    MIXER_CTL_TYPE_MAX,
+};
+
 struct mixer;
 struct mixer_ctl;
 struct pcm;
@@ -56,6 +69,16 @@ struct mixer* mixer_open(unsigned int card);
 void mixer_close(struct mixer* mixer);
 /* The control of that exact name, or NULL. Valid until mixer_close. */
 struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* mixer, const char* name);
+/* The control's name. */
+const char* mixer_ctl_get_name(const struct mixer_ctl* ctl);
+/* The type of the control's values. */
+enum mixer_ctl_type mixer_ctl_get_type(const struct mixer_ctl* ctl);
+/* How many values the control holds (0 for a NULL control). */
+unsigned int mixer_ctl_get_num_values(const struct mixer_ctl* ctl);
+/* The range of an integer control's values as the card reports it, or
+ * -EINVAL for a NULL control (and, in tinyalsa, one of another type). */
+int mixer_ctl_get_range_min(const struct mixer_ctl* ctl);
+int mixer_ctl_get_range_max(const struct mixer_ctl* ctl);
 /* Value `id` of the control, or a negative errno value. */
 int mixer_ctl_get_value(const struct mixer_ctl* ctl, unsigned int id);
 /* Sets value `id`: 0, or a negative errno value (nothing changed). */
