@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <stdint.h>
+#include <time.h>
 
 #include "jov_adspd.h"
 
@@ -26,6 +27,11 @@ int adspd_send_msg(uint16_t command, uint16_t length, const void* payload);
 // mapped: -EINVAL (-22) on Linux).
 int adspd_send_file(uint16_t command, const char* path);
 
+// Ends a two-stage request whose second stage can't come any more (the
+// connection ended): its member receives -EIO (-5), then the slot is emptied.
+// Runs on the receive thread, before disconnect_cb.
+void failPendingRequest();
+
 // Hands one received message to the callback table. `payload` is writable
 // (values are converted to host order in place), at least 4-byte aligned, and
 // null when length is 0. Runs on the receive thread.
@@ -43,6 +49,14 @@ enum class RecvEnd {
 // above. Only complete messages are dispatched. Any thread may run it; the
 // receive thread does.
 RecvEnd runReceiveLoop();
+
+// Milliseconds of the monotonic clock, for the deadlines of sends and of
+// messages being received.
+inline int64_t monotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Bytes allocated beyond each received payload, zeroed: a callback that
 // copies a whole adspd_noise_estimate (with its tail padding) from a
