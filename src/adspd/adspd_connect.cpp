@@ -17,8 +17,6 @@
 namespace jov {
 namespace {
 
-// How long connect waits for the daemon to take the connection.
-constexpr int kConnectTimeoutMs = 100;
 // How long connect waits for the receive thread to report that it runs.
 constexpr int kStartPolls = 100;
 constexpr useconds_t kStartPollMicros = 1000;
@@ -51,7 +49,7 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     // in that queue under the socket's send time-out and then fails with
     // EAGAIN. (A non-blocking connect gives no bound instead: it fails with
     // EAGAIN at once, and poll can't wait for the queue to have room.)
-    const struct timeval connectTimeout = {0, kConnectTimeoutMs * 1000};
+    const struct timeval connectTimeout = {0, kAdspdConnectTimeoutMs * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectTimeout, sizeof(connectTimeout));
     const int connected =
         connect(fd, reinterpret_cast<const struct sockaddr*>(&address),

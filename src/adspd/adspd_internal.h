@@ -11,6 +11,10 @@
 
 namespace jov {
 
+// How long connect waits for the daemon to take the connection; a stuck
+// daemon's full listen queue fails it then with EAGAIN.
+constexpr int kAdspdConnectTimeoutMs = 100;
+
 // The bodies of adspd_connect_ver and adspd_disconnect (jov_adspd.h).
 int connectDaemon(int version, const adspd_callbacks* callbacks);
 void disconnectDaemon();

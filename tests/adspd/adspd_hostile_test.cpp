@@ -6,6 +6,7 @@
 #include <errno.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct Environment {
     const char* log;                 // the one error line, exactly; nullptr: none
     bool endsDisconnected;
 };
+
+// gtest names a failing row by this.
+void PrintTo(const Environment& environment, std::ostream* out) { *out << environment.name; }
 
 class AdspdHostile : public AdspdTest, public ::testing::WithParamInterface<Environment> {
 public:
