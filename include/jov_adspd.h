@@ -86,6 +86,9 @@ typedef struct adspd_noise_estimate {
 // arguments are 0 and pointers null. Callbacks run on the receive thread,
 // which allocates each received payload before the call and frees it after;
 // a callback that blocks holds up every later answer and adspd_disconnect.
+// When a payload can't be allocated (logged), the client reads past it and
+// goes on: its member receives the status of a response without a payload,
+// -EIO (-5), and an event without its payload is dropped.
 typedef struct adspd_callbacks {
     void (*load_firmware_cb)(int status);
     // An event message from the daemon (its second payload byte is 1).

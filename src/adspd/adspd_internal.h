@@ -4,6 +4,7 @@
 #define JOV_ADSPD_INTERNAL_H
 
 #include <pthread.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -44,7 +45,7 @@ void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length);
 // How the receive loop ended.
 enum class RecvEnd {
     kStopped,     // a SIGINT asked it to stop
-    kDeaf,        // the wait failed or a payload could not be allocated
+    kDeaf,        // the wait failed
     kPeerClosed,  // the daemon closed the connection (or a read failed);
                   // disconnect_cb has been called
 };
@@ -61,6 +62,12 @@ inline int64_t monotonicMs() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// Test seam: what the receive loop allocates each payload with (malloc when
+// null). It must return memory that free() releases, or null for a failed
+// allocation.
+using PayloadAllocator = void* (*)(size_t);
+void setPayloadAllocatorForTest(PayloadAllocator allocate);
 
 // Bytes allocated beyond each received payload, zeroed: a callback that
 // copies a whole adspd_noise_estimate (with its tail padding) from a

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
@@ -94,6 +95,23 @@ Read readFully(int fd, uint8_t* buffer, size_t size, int64_t deadlineMs, size_t*
     return Read::kComplete;
 }
 
+// Reads past `size` bytes by the deadline, through a buffer of its own;
+// *got counts those read.
+Read skipFully(int fd, size_t size, int64_t deadlineMs, size_t* got) {
+    uint8_t scratch[256];
+    *got = 0;
+    while (*got < size) {
+        size_t piece = 0;
+        const Read read =
+            readFully(fd, scratch, std::min(size - *got, sizeof(scratch)), deadlineMs, &piece);
+        *got += piece;
+        if (read != Read::kComplete) return read;
+    }
+    return Read::kComplete;
+}
+
+std::atomic<PayloadAllocator> gAllocatePayload{malloc};
+
 void notifyDisconnect() {
     failPendingRequest();  // its second stage can't come any more
     const adspd_callbacks* table = gAdspdCallbacks.load();
@@ -130,6 +148,10 @@ RecvEnd endOfRead(int fd, Read read, size_t got, size_t total) {
 
 }  // namespace
 
+void setPayloadAllocatorForTest(PayloadAllocator allocate) {
+    gAllocatePayload.store(allocate != nullptr ? allocate : malloc);
+}
+
 RecvEnd runReceiveLoop() {
     const int fd = gAdspdSocket.load();
     for (;;) {
@@ -151,10 +173,19 @@ RecvEnd runReceiveLoop() {
 
         uint8_t* payload = nullptr;
         if (length != 0) {
-            payload = static_cast<uint8_t*>(malloc(length + kRecvPayloadSlack));
+            payload = static_cast<uint8_t*>(gAllocatePayload.load()(length + kRecvPayloadSlack));
             if (payload == nullptr) {
+                // The stream stays framed and the client keeps listening:
+                // the payload is read past, and the message is dispatched
+                // without it, so that its member learns that its response
+                // failed (-EIO) instead of the client going deaf.
                 JOV_LOGE(adspd::kTag, adspd::kPayloadAllocFailed);
-                return RecvEnd::kDeaf;
+                const Read skipped = skipFully(fd, length, deadlineMs, &got);
+                if (skipped != Read::kComplete) {
+                    return endOfRead(fd, skipped, sizeof(header) + got, sizeof(header) + length);
+                }
+                adspd_dispatch(command, nullptr, 0);
+                continue;
             }
             memset(payload + length, 0, kRecvPayloadSlack);
             const Read payloadRead = readFully(fd, payload, length, deadlineMs, &got);

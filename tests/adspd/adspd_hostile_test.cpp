@@ -4,12 +4,15 @@
 // row's result, callbacks and log line, and the client ends either still
 // connected or back to disconnected, ready to connect afresh.
 #include <errno.h>
+#include <stdlib.h>
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_test_support.h"
 #include "support/eventually.h"
@@ -48,6 +51,10 @@ void PrintTo(const Environment& environment, std::ostream* out) { *out << enviro
 
 class AdspdHostile : public AdspdTest, public ::testing::WithParamInterface<Environment> {
 public:
+    void TearDown() override {
+        jov::setPayloadAllocatorForTest(nullptr);
+        AdspdTest::TearDown();
+    }
     FakeAdspd& fake() { return *mFake; }
     std::string modelFile() {
         const std::string path = mDir.file("model.bin");
@@ -73,10 +80,24 @@ int sendAndHangUp(AdspdHostile& t, const std::string& bytes) {
 // Sends `bytes` and a marker, and waits until the marker's callback has run.
 int sendThenMarker(AdspdHostile& t, const std::string& bytes) {
     if (t.send(bytes + markerResponse()) != 0) return -1;
-    return CallbackLog::waitForCalls(1) ? 0 : -1;
+    return eventually([] {
+        return !CallbackLog::texts().empty() && CallbackLog::texts().back() == kMarkerCall;
+    })
+               ? 0
+               : -1;
 }
 
 void nothing(FakeAdspd&) {}
+
+// The next payload the client allocates fails, as under memory pressure.
+std::atomic<int> gPayloadFailures{0};
+void* failingPayloadAllocator(size_t size) {
+    return gPayloadFailures.fetch_sub(1) > 0 ? nullptr : malloc(size);
+}
+void failNextPayload(FakeAdspd&) {
+    gPayloadFailures.store(1);
+    jov::setPayloadAllocatorForTest(failingPayloadAllocator);
+}
 
 const Environment kEnvironments[] = {
     {"ListenQueueFull",
@@ -206,6 +227,16 @@ const Environment kEnvironments[] = {
      0,
      {kMarkerCall},
      "Ignoring unknown message: cmd=0xFFFF",
+     false},
+    // The answer whose payload can't be allocated fails at its member; the
+    // client goes on listening.
+    {"NoMemoryForAPayload",
+     true,
+     failNextPayload,
+     [](AdspdHostile& t) { return sendThenMarker(t, keyValueResponse()); },
+     0,
+     {"key_value_cb(-5,0,0)", kMarkerCall},
+     "malloc failed. Unable to handle command response.",
      false},
     {"PadsAnAnswerToTheLargestPayload",
      true,
