@@ -74,6 +74,25 @@ const Environment kEnvironments[] = {
      {"Error -1 connecting to ADSPD"},
      nullptr,
      0},
+    // Every call that connects meets it once and goes on without the DSP.
+    {"ListenQueueFullForEveryCall",
+     [](FakeAdspd& d) { d.fillListenQueue(); },
+     [](EchoHostile&) {
+         const int told = check_adspd_ok() + pause_dsp() + resume_dsp() + send_ec_dsp(1);
+         set_echo_control(2, 1);
+         const int open = tinyalsa_test::openPcmCount();
+         set_echo_control(6, 1);
+         set_echo_control(2, 0);
+         return told + 10 * open + 100 * tinyalsa_test::openPcmCount();
+     },
+     20,
+     {"Error -1 connecting to ADSPD", "Error -1 connecting to ADSPD",
+      "Error -1 connecting to ADSPD", "Error -1 connecting to ADSPD",
+      "Error -1 connecting to ADSPD", "setEchoControl Failed to send ec to DSP",
+      "Error -1 connecting to ADSPD", "setEchoControl Failed to send ec to DSP",
+      "Error -1 connecting to ADSPD", "setEchoControl: failed to send ec to DSP"},
+     nullptr,
+     0},
     // pause_dsp waits in the connect while another audio thread switches the
     // reference on: both return, and the switch goes on without the DSP.
     {"ListenQueueFullWhileAnotherThreadSwitches",
