@@ -64,8 +64,6 @@ void answerNothing(FakeAdspd& daemon) {
     daemon.setResponder([](const AdspdMessage&) { return std::string(); });
 }
 
-void nothing(FakeAdspd&) {}
-
 const Environment kEnvironments[] = {
     {"ListenQueueFull",
      [](FakeAdspd& d) { d.fillListenQueue(); },
@@ -161,14 +159,14 @@ const Environment kEnvironments[] = {
      "Daemon closed the connection in the middle of a message (7 of 14 bytes)",
      1},
     {"SendsGarbage",
-     nothing,
+     answerNothing,
      [](EchoHostile& t) {
          const int told = send_ec_dsp(1);
          if (!t.daemon().waitForMessages(1) ||
-             !t.daemon().send(std::string("\x12\x34\x00\x03\x01\x02\x03", 7))) {
+             !t.daemon().send(std::string("\x12\x34\x00\x03\x01\x02\x03", 7) + keyValueAnswer())) {
              return -1;
          }
-         // The answer the fake sent after the garbage still arrives.
+         // The answer sent after the garbage still arrives.
          const bool answered = eventually([] {
              return countLogged(kTag, "received key value control callback, status 0", 3) == 1;
          });
