@@ -122,9 +122,9 @@ typedef struct adspd_callbacks {
 // ADSPD_LIB_VERSION (and logs it); -EINVAL (-22) without a table or without
 // its disconnect_cb; -EISCONN (-106) when already connected; -1 (the socket
 // call's own result) when the socket can't be created or connected.
-// Waits up to 100 ms for the daemon to take the connection (a stuck daemon's
-// listen queue stays full: then -1, with errno EAGAIN), then up to 100 ms for
-// the receive thread to start. Allocates: the thread.
+// Waits up to 100 ms for room in the daemon's listen queue (a stuck daemon's
+// queue stays full: then -1, with errno EAGAIN), then up to 100 ms for the
+// receive thread to start. Allocates: the thread.
 JOV_EXPORT int adspd_connect_ver(int version, const adspd_callbacks* callbacks);
 
 // Ends the connection; returns after the receive thread has ended. Does

@@ -29,10 +29,10 @@
 //   its handle;
 // - the daemon, each wait bounded (jov_adspd.h). Connecting takes up to
 //   250 ms: up to 50 ms for a connection the daemon just dropped to be
-//   closed, up to 100 ms for the daemon to take the new one (a stuck daemon
-//   whose listen queue stays full fails it), up to 100 ms for the client's
-//   receive thread to start, which allocates it. A request takes up to 1 s
-//   once no other thread's message is going out;
+//   closed, up to 100 ms for room in the daemon's listen queue (a stuck
+//   daemon's queue stays full, and the connect fails), up to 100 ms for the
+//   client's receive thread to start, which allocates it. A request takes up
+//   to 1 s once no other thread's message is going out;
 // - a teardown a daemon drop left pending (streams closed, controls set).
 // The daemon so holds a call, and with it the lock, for at most: 250 ms in
 // check_adspd_ok; 1.25 s in pause_dsp, resume_dsp and send_ec_dsp (a connect

@@ -12,8 +12,8 @@
 
 namespace jov {
 
-// How long connect waits for the daemon to take the connection; a stuck
-// daemon's full listen queue fails it then with EAGAIN.
+// How long connect waits for room in the daemon's listen queue; a stuck
+// daemon's queue stays full, and connect then fails with EAGAIN.
 constexpr int kAdspdConnectTimeoutMs = 100;
 
 // The bodies of adspd_connect_ver and adspd_disconnect (jov_adspd.h).
