@@ -24,11 +24,18 @@
 // when the next one starts. Other signals do not end the receive thread.
 //
 // Blocking and the real-time path: no function here is for the playback or
-// capture thread; each may wait on the daemon. A message is sent whole under
-// the client's socket lock, so a sender waits for another thread's message
-// in progress; a send waits for the daemon to take the bytes and gives up
-// (-EIO (-5)) once 1 s passes without it taking any (the socket's send
-// time-out). The socket and a model file being sent are close-on-exec.
+// capture thread; each may wait on the daemon, and each wait has a bound. A
+// message is sent whole under the client's socket lock, so a sender first
+// waits for another thread's message in progress. The daemon must take a
+// message within 1 s of its sender having the lock; otherwise the send gives
+// up (-EIO (-5)), logs it and shuts the connection down (a daemon that is
+// stuck, or a stream cut inside a message): senders waiting behind it fail at
+// once, and the receive thread reports the disconnect. A message from the
+// daemon has 5 s from its first byte to arrive whole; a daemon that stops or
+// hangs up inside one has the connection closed, with a log line and
+// disconnect_cb. A two-stage switch-on still waiting for its second stage
+// when the connection ends receives -EIO (-5) at its member, just before
+// disconnect_cb. The socket and a model file being sent are close-on-exec.
 #ifndef JOV_ADSPD_H
 #define JOV_ADSPD_H
 
@@ -79,6 +86,9 @@ typedef struct adspd_noise_estimate {
 // arguments are 0 and pointers null. Callbacks run on the receive thread,
 // which allocates each received payload before the call and frees it after;
 // a callback that blocks holds up every later answer and adspd_disconnect.
+// When a payload can't be allocated (logged), the client reads past it and
+// goes on: its member receives the status of a response without a payload,
+// -EIO (-5), and an event without its payload is dropped.
 typedef struct adspd_callbacks {
     void (*load_firmware_cb)(int status);
     // An event message from the daemon (its second payload byte is 1).
@@ -112,24 +122,24 @@ typedef struct adspd_callbacks {
 // ADSPD_LIB_VERSION (and logs it); -EINVAL (-22) without a table or without
 // its disconnect_cb; -EISCONN (-106) when already connected; -1 (the socket
 // call's own result) when the socket can't be created or connected.
-// Blocks in connect() while the daemon's listen queue is full, and waits up
-// to 100 ms for the receive thread to start. Allocates: the thread, and the
-// socket path's text.
+// Waits up to 100 ms for room in the daemon's listen queue (a stuck daemon's
+// queue stays full: then -1, with errno EAGAIN), then up to 100 ms for the
+// receive thread to start. Allocates: the thread.
 JOV_EXPORT int adspd_connect_ver(int version, const adspd_callbacks* callbacks);
 
 // Ends the connection; returns after the receive thread has ended. Does
 // nothing while disconnected. Must not be called from a callback.
 // Blocks: joins the receive thread, so it waits for a callback that is
-// running; then takes the socket lock, waiting for a message being sent.
-// Allocates nothing.
+// running; then takes the socket lock, waiting for a message being sent (up
+// to 1 s). Allocates nothing.
 JOV_EXPORT void adspd_disconnect(void);
 
 // Requests. Each returns without waiting for the daemon's answer: 0 when its
 // message was sent; -EINVAL (-22) when not connected or the request's member
 // in the table is null (nothing sent); -ENOTCONN (-107) without a socket;
 // -EIO (-5) when the send failed. 16-bit arguments are the low 16 bits of the
-// int. Each may block on the socket lock and in the send (see above, at most
-// 1 s without progress); none allocates.
+// int. Each waits for the socket lock while another thread's message goes
+// out, then up to 1 s for its own (see above); none allocates.
 
 // Command 0x4000, no payload.
 JOV_EXPORT int adspd_load_firmware(void);

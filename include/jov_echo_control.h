@@ -20,15 +20,24 @@
 //
 // Blocking and the real-time path: none of these functions is for the
 // playback or capture thread. Every exported function but the three
-// callbacks holds the echo control's lock for its whole run, so it waits for
-// another thread's call in progress, with everything that call waits on:
+// callbacks holds the echo control's lock for its whole run, so it first
+// waits for another thread's call in progress (for at most that call's own
+// bound), with everything that call waits on:
 // - mixer controls and loopback streams: tinyalsa calls, kernel I/O on the
-//   sound card; opening the mixer or a stream allocates its handle;
-// - the daemon: connecting (jov_adspd.h: connect, up to 100 ms for the
-//   client's receive thread to start, which allocates it, and up to 50 ms more
-//   for a connection the daemon just dropped to be closed) and sending a
-//   request (up to the client's 1 s send time-out without progress);
+//   sound card (tinyalsa opens a stream without waiting for a device another
+//   process holds: that open fails); opening the mixer or a stream allocates
+//   its handle;
+// - the daemon, each wait bounded (jov_adspd.h). Connecting takes up to
+//   250 ms: up to 50 ms for a connection the daemon just dropped to be
+//   closed, up to 100 ms for room in the daemon's listen queue (a stuck
+//   daemon's queue stays full, and the connect fails), up to 100 ms for the
+//   client's receive thread to start, which allocates it. A request takes up
+//   to 1 s once no other thread's message is going out;
 // - a teardown a daemon drop left pending (streams closed, controls set).
+// The daemon so holds a call, and with it the lock, for at most: 250 ms in
+// check_adspd_ok; 1.25 s in pause_dsp, resume_dsp and send_ec_dsp (a connect
+// and a request); 1.75 s in set_echo_control (three connects when drops make
+// it do its steps again, and one request).
 #ifndef JOV_ECHO_CONTROL_H
 #define JOV_ECHO_CONTROL_H
 
@@ -47,12 +56,12 @@ struct mixer;
 JOV_EXPORT extern struct mixer* gMixer;
 
 // 1 when the daemon connection is up (connecting first if needed), else 0.
-// Blocks on the daemon, and allocates, only when it connects.
+// Blocks on the daemon (up to 250 ms), and allocates, only when it connects.
 JOV_EXPORT int check_adspd_ok(void);
 
 // Pause (recognition control 2) or resume (3) the DSP's recognition.
-// 1 when the request was sent, else 0. Blocks: connecting if needed (which
-// allocates), and one request to the daemon.
+// 1 when the request was sent, else 0. Blocks: connecting if needed (up to
+// 250 ms; it allocates), and one request to the daemon (up to 1 s).
 JOV_EXPORT int pause_dsp(void);
 JOV_EXPORT int resume_dsp(void);
 
@@ -61,13 +70,14 @@ JOV_EXPORT int resume_dsp(void);
 // without loopback; any other route changes nothing. Blocks: the mixer's
 // first opening, controls, the loopback streams' opening or closing, and
 // telling the DSP (connecting if needed); a daemon drop in the middle makes it
-// do its steps again, at most three times in all. Allocates when it opens the
-// mixer or the streams, or connects.
+// do its steps again, at most three times in all (up to 1.75 s on the daemon,
+// above). Allocates when it opens the mixer or the streams, or connects.
 JOV_EXPORT void set_echo_control(int route, int enable);
 
 // Tells the DSP that echo control is on (1) or off (0): key-value request
 // with key 2. 1 when the request was sent, else 0. Blocks: connecting if
-// needed (which allocates), and one request to the daemon.
+// needed (up to 250 ms; it allocates), and one request to the daemon (up to
+// 1 s).
 JOV_EXPORT int send_ec_dsp(int enable);
 
 // Opens and starts the loopback streams: 0, or -EIO (-5) when a stream failed

@@ -4,10 +4,13 @@
 // and can drop the connection.
 //
 // usage: jovaudio-fake-adspd SOCKET [--status CMD=STATUS]... [--silent CMD]...
-//                            [--drop-after N]
+//                            [--drop-after N] [--stuck connect|read|reply]
 //   --status CMD=STATUS  answer command CMD (decimal or 0x hex) with STATUS
 //   --silent CMD         never answer command CMD
 //   --drop-after N       hang up after the N-th request (then accept again)
+//   --stuck STEP         a daemon alive but stuck: "connect" fills its listen
+//                        queue and accepts nothing, "read" accepts and never
+//                        reads, "reply" sends the first half of each answer
 // Lines on standard input: "drop" hangs up, "event" sends the daemon's event
 // message, "quit" ends. SIGINT or SIGTERM ends it too.
 #include <signal.h>
@@ -128,7 +131,8 @@ bool parseCommand(const char* text, uint16_t* command) {
 
 int usage(const char* argv0) {
     fprintf(stderr,
-            "usage: %s SOCKET [--status CMD=STATUS]... [--silent CMD]... [--drop-after N]\n",
+            "usage: %s SOCKET [--status CMD=STATUS]... [--silent CMD]... [--drop-after N]\n"
+            "       [--stuck connect|read|reply]\n",
             argv0);
     return 2;
 }
@@ -140,6 +144,7 @@ int run(int argc, char** argv) {
     std::map<uint16_t, uint16_t> statuses;
     std::set<uint16_t> silent;
     long dropAfter = 0;
+    std::string stuck;
     for (int i = 2; i < argc; ++i) {
         uint16_t command = 0;
         if (strcmp(argv[i], "--status") == 0 && i + 1 < argc) {
@@ -154,6 +159,9 @@ int run(int argc, char** argv) {
             silent.insert(command);
         } else if (strcmp(argv[i], "--drop-after") == 0 && i + 1 < argc) {
             dropAfter = strtol(argv[++i], nullptr, 10);
+        } else if (strcmp(argv[i], "--stuck") == 0 && i + 1 < argc) {
+            stuck = argv[++i];
+            if (stuck != "connect" && stuck != "read" && stuck != "reply") return usage(argv[0]);
         } else {
             return usage(argv[0]);
         }
@@ -200,6 +208,7 @@ int run(int argc, char** argv) {
                 fflush(stdout);
             }
             if (dropAfter > 0 && ++requests == dropAfter) dropNow.store(true);
+            if (stuck == "reply") return reply.substr(0, reply.size() / 2);
             return reply;
         } catch (const std::exception& error) {
             if (!threadFailed.exchange(true)) jovtools::reportUncaught(kProgram, &error);
@@ -207,6 +216,15 @@ int run(int argc, char** argv) {
         }
     });
     printf("listening on %s\n", argv[1]);
+    if (stuck == "connect") {
+        printf("stuck: listen queue filled with %d connections of its own; accepts nothing\n",
+               daemon.fillListenQueue());
+    } else if (stuck == "read") {
+        daemon.stallReading();
+        printf("stuck: accepts, never reads\n");
+    } else if (stuck == "reply") {
+        printf("stuck: sends the first half of each answer and no more\n");
+    }
     fflush(stdout);
 
     std::thread input([&] {

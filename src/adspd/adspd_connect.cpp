@@ -7,9 +7,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <string>
-
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_texts.h"
@@ -39,25 +36,34 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     if (fd < 0) return fd;
 
     // Address length: the family field and the path without its terminator.
+    // The path is copied without allocating: connecting must not fail, nor
+    // end the process, for want of memory.
     struct sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
-    const std::string path = builtinPath(BuiltinPath::kAdspdSocket);
-    const size_t pathLength = std::min(path.size(), sizeof(address.sun_path) - 1);
-    memcpy(address.sun_path, path.data(), pathLength);
+    const size_t pathLength =
+        copyBuiltinPath(BuiltinPath::kAdspdSocket, address.sun_path, sizeof(address.sun_path));
+
+    // A daemon that is alive but stuck leaves its listen queue full, and a
+    // connect to it never completes. A local socket's connect waits for room
+    // in that queue under the socket's send time-out and then fails with
+    // EAGAIN. (A non-blocking connect gives no bound instead: it fails with
+    // EAGAIN at once, and poll can't wait for the queue to have room.)
+    const struct timeval connectTimeout = {0, kAdspdConnectTimeoutMs * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectTimeout, sizeof(connectTimeout));
     const int connected =
         connect(fd, reinterpret_cast<const struct sockaddr*>(&address),
                 static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + pathLength));
     if (connected != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;  // the caller may tell a full queue (EAGAIN) from a refusal
         return connected;
     }
 
-    struct timeval timeout = {1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    // A daemon that stops reading must not block a sender, and with it every
-    // other sender, the deferred send and adspd_disconnect, for ever.
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    // Sends have a deadline of their own (adspd_send.cpp) and don't block.
+    const struct timeval receiveTimeout = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout));
 
     {
         ScopedLock lock(&gAdspdSocketLock);
@@ -76,6 +82,8 @@ void disconnectDaemon() {
     stopReceiveThread();
     closeAdspdSocket();
     gAdspdCallbacks.store(nullptr);
+    // A switch-on still waiting for its second stage has none coming.
+    emptyPendingSlot();
 }
 
 }  // namespace jov

@@ -178,6 +178,18 @@ AdspdStatusMember statusMemberFor(uint16_t c) {
     }
 }
 
+void failPendingRequest() {
+    int16_t command;
+    uint8_t value[2];
+    if (!readPendingSlot(&command, value)) return;
+    const adspd_callbacks* table = gAdspdCallbacks.load();
+    const AdspdStatusMember member = statusMemberFor(static_cast<uint16_t>(command));
+    if (table != nullptr && member != nullptr && table->*member != nullptr) {
+        (table->*member)(kStatusFailed);
+    }
+    emptyPendingSlot();
+}
+
 void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length) {
     const adspd_callbacks* stored = gAdspdCallbacks.load();
     const adspd_callbacks* table = stored != nullptr ? stored : &kNoCallbacks;

@@ -4,11 +4,17 @@
 #define JOV_ADSPD_INTERNAL_H
 
 #include <pthread.h>
+#include <stddef.h>
 #include <stdint.h>
+#include <time.h>
 
 #include "jov_adspd.h"
 
 namespace jov {
+
+// How long connect waits for room in the daemon's listen queue; a stuck
+// daemon's queue stays full, and connect then fails with EAGAIN.
+constexpr int kAdspdConnectTimeoutMs = 100;
 
 // The bodies of adspd_connect_ver and adspd_disconnect (jov_adspd.h).
 int connectDaemon(int version, const adspd_callbacks* callbacks);
@@ -26,6 +32,11 @@ int adspd_send_msg(uint16_t command, uint16_t length, const void* payload);
 // mapped: -EINVAL (-22) on Linux).
 int adspd_send_file(uint16_t command, const char* path);
 
+// Ends a two-stage request whose second stage can't come any more (the
+// connection ended): its member receives -EIO (-5), then the slot is emptied.
+// Runs on the receive thread, before disconnect_cb.
+void failPendingRequest();
+
 // Hands one received message to the callback table. `payload` is writable
 // (values are converted to host order in place), at least 4-byte aligned, and
 // null when length is 0. Runs on the receive thread.
@@ -34,7 +45,7 @@ void adspd_dispatch(uint16_t command, uint8_t* payload, uint16_t length);
 // How the receive loop ended.
 enum class RecvEnd {
     kStopped,     // a SIGINT asked it to stop
-    kDeaf,        // the wait failed or a payload could not be allocated
+    kDeaf,        // the wait failed
     kPeerClosed,  // the daemon closed the connection (or a read failed);
                   // disconnect_cb has been called
 };
@@ -43,6 +54,20 @@ enum class RecvEnd {
 // above. Only complete messages are dispatched. Any thread may run it; the
 // receive thread does.
 RecvEnd runReceiveLoop();
+
+// Milliseconds of the monotonic clock, for the deadlines of sends and of
+// messages being received.
+inline int64_t monotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Test seam: what the receive loop allocates each payload with (malloc when
+// null). It must return memory that free() releases, or null for a failed
+// allocation.
+using PayloadAllocator = void* (*)(size_t);
+void setPayloadAllocatorForTest(PayloadAllocator allocate);
 
 // Bytes allocated beyond each received payload, zeroed: a callback that
 // copies a whole adspd_noise_estimate (with its tail padding) from a

@@ -5,6 +5,8 @@
 #ifndef JOV_COMMON_BUILTIN_PATHS_H
 #define JOV_COMMON_BUILTIN_PATHS_H
 
+#include <stddef.h>
+
 #include <string>
 
 namespace jov {
@@ -17,6 +19,11 @@ enum class BuiltinPath {
 
 // The path currently in force for `which`.
 std::string builtinPath(BuiltinPath which);
+
+// The same path copied into `out` (at most size - 1 characters and a zero);
+// returns the characters copied. Allocates nothing, for callers that must
+// not fail for want of memory.
+size_t copyBuiltinPath(BuiltinPath which, char* out, size_t size);
 
 // Test seam: replaces the path for `which`; nullptr restores the built-in one.
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path);

@@ -262,6 +262,7 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 2);
+    EXPECT_TRUE(mDaemon->waitForConnections(2));  // the fake accepts on its own thread
     EXPECT_EQ(mDaemon->connections(), 2);
     expectEndState(kCardSpeakerLoopback);
 }
@@ -269,7 +270,12 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
 TEST_F(EchoDropRepeated, ADaemonThatDropsEveryConnectionLeavesTheReferenceOff) {
     enter(Start::kOff);
     tinyalsa_test::setReturnHook([this] {
-        if (mDaemon->clientConnected()) dropNow();
+        // Every connection the client holds is dropped, as soon as the fake,
+        // which accepts on its own thread, has it.
+        if (jov::gAdspdSocket.load() >= 0 &&
+            eventually([this] { return mDaemon->clientConnected(); })) {
+            dropNow();
+        }
     });
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);

@@ -12,6 +12,7 @@
 #include "common/pacing.h"
 #include "daemon_check.h"
 #include "jov_adspd.h"
+#include "support/eventually.h"
 #include "tools/check_fixture.h"
 
 namespace jovtest {
@@ -88,6 +89,47 @@ TEST_F(DaemonCheck, RoundTripFailures) {
     const Result silent = only(run(jovcheck::checkDaemon, true), "daemon.key_value");
     EXPECT_EQ(silent.status, Status::kFail);
     EXPECT_EQ(silent.reason, "no answer within 1000 ms");
+}
+
+// A daemon that is alive but stuck at each step: every check ends, with the
+// failure that names the step.
+TEST_F(DaemonCheck, AStuckDaemonFailsTheStepItIsStuckAtAndTheCheckEnds) {
+    struct Environment {
+        const char* name;
+        void (*prepare)(jovfake::FakeAdspd&);
+        const char* check;
+        const char* reason;
+    };
+    const Environment environments[] = {
+        {"listen queue full", [](jovfake::FakeAdspd& d) { d.fillListenQueue(); }, "daemon.connect",
+         "no connection within 100 ms: its listen queue is full, so the daemon accepts nothing "
+         "(alive but stuck)"},
+        {"never accepts", [](jovfake::FakeAdspd& d) { d.stopAccepting(); }, "daemon.key_value",
+         "no answer within 1000 ms"},
+        {"never reads", [](jovfake::FakeAdspd& d) { d.stallReading(); }, "daemon.key_value",
+         "no answer within 1000 ms"},
+        {"answers half a message",
+         [](jovfake::FakeAdspd& d) {
+             d.setResponder([](const jovfake::AdspdMessage& m) {
+                 const std::string answer = jovfake::okResponse(m);
+                 return answer.substr(0, answer.size() / 2);
+             });
+         },
+         "daemon.key_value", "no answer within 1000 ms"},
+    };
+    jov::setPaceDivisorForTest(10);  // the check's second for an answer
+    for (const Environment& environment : environments) {
+        SCOPED_TRACE(environment.name);
+        mDaemon.reset();  // first: it removes its socket file as it goes
+        mDaemon = std::make_unique<jovfake::FakeAdspd>(socketPath());
+        ASSERT_TRUE(mDaemon->listening());
+        environment.prepare(*mDaemon);
+        jovcheck::Report report;
+        returnsWithin(environment.name, [&] { report = run(jovcheck::checkDaemon, true); });
+        const Result result = only(report, environment.check);
+        EXPECT_EQ(result.status, Status::kFail);
+        EXPECT_EQ(result.reason, environment.reason);
+    }
 }
 
 }  // namespace

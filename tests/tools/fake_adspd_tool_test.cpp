@@ -1,6 +1,7 @@
 // The fake daemon command, run as a separate process, against the library's
 // daemon client: it decodes and answers a scripted exchange, applies a
 // configured status and drops the connection when told.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,12 +115,29 @@ TEST(FakeAdspdTool, DecodesAndAnswersAScriptedExchange) {
     jov::overrideBuiltinPathForTest(jov::BuiltinPath::kAdspdSocket, nullptr);
 }
 
+// --stuck connect: the tool's listen queue is full, so the client's connect
+// fails (after its time-out) instead of completing.
+TEST(FakeAdspdTool, StuckAtConnectTakesNoConnection) {
+    jovtest::TempDir dir;
+    const std::string socket = dir.file("adspdsock");
+    ToolProcess tool({JOV_FAKE_ADSPD_TOOL, socket, "--stuck", "connect"});
+    ASSERT_TRUE(tool.printed("accepts nothing\n"));
+    jov::overrideBuiltinPathForTest(jov::BuiltinPath::kAdspdSocket, socket.c_str());
+    EXPECT_EQ(adspd_connect_ver(ADSPD_LIB_VERSION, &kCallbacks), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    jov::overrideBuiltinPathForTest(jov::BuiltinPath::kAdspdSocket, nullptr);
+}
+
 TEST(FakeAdspdTool, RefusesBadArguments) {
     const std::string command =
         std::string(JOV_FAKE_ADSPD_TOOL) + " /tmp/x --status nonsense 2>/dev/null";
     const int status = system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+    const int stuckStatus =
+        system((std::string(JOV_FAKE_ADSPD_TOOL) + " /tmp/x --stuck nowhere 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(stuckStatus));
+    EXPECT_EQ(WEXITSTATUS(stuckStatus), 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "adspd/adspd_internal.h"
 #include "common/builtin_paths.h"
 #include "common/pacing.h"
 #include "echo/echo_dsp_codes.h"
@@ -120,9 +121,16 @@ void checkDaemon(const Options& options, Report* report) {
     const int connected = adspd_connect_ver(ADSPD_LIB_VERSION, &kCallbacks);
     if (connected != 0) {
         const int error = errno;
-        report->add(Status::kFail, "daemon.connect", path,
-                    connected == -1 ? format("refused: %s", strerror(error))
-                                    : format("adspd_connect_ver gives %d", connected));
+        std::string reason = format("adspd_connect_ver gives %d", connected);
+        if (connected == -1 && error == EAGAIN) {
+            reason = format(
+                "no connection within %d ms: its listen queue is full, so the daemon "
+                "accepts nothing (alive but stuck)",
+                jov::kAdspdConnectTimeoutMs);
+        } else if (connected == -1) {
+            reason = format("refused: %s", strerror(error));
+        }
+        report->add(Status::kFail, "daemon.connect", path, reason);
         return;
     }
     report->add(Status::kOk, "daemon.connect", path,

@@ -92,6 +92,7 @@ FakeAdspd::~FakeAdspd() {
     wake();
     if (mThread.joinable()) mThread.join();
     if (mClientFd >= 0) close(mClientFd);
+    for (int fd : mQueueFillers) close(fd);
     if (mListenFd >= 0) {
         close(mListenFd);
         unlink(mPath.c_str());
@@ -106,6 +107,11 @@ void FakeAdspd::wake() {
     // A full pipe already holds a wake-up.
     while (write(mWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
+}
+
+bool FakeAdspd::accepting() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mAccepting;
 }
 
 int FakeAdspd::connections() const {
@@ -207,6 +213,47 @@ void FakeAdspd::hangUpOnAccept() {
     mHangUpOnAccept = true;
 }
 
+void FakeAdspd::stopAccepting() {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mAccepting = false;
+    }
+    // The serving thread may be in a poll that watches the listening socket.
+    wake();
+    waitFor(kDefaultWaitMs, [&] { return !mServeWatchesListen; });
+}
+
+int FakeAdspd::fillListenQueue() {
+    stopAccepting();
+    struct sockaddr_un address;
+    memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, mPath.c_str(), mPath.size());
+    int made = 0;
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        // A full queue fails a non-blocking connect at once with EAGAIN.
+        if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mLock);
+        mQueueFillers.push_back(fd);
+        ++made;
+    }
+    return made;
+}
+
+void FakeAdspd::stallReading() {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mReadStalled = true;
+    }
+    wake();
+    waitFor(kDefaultWaitMs, [&] { return !mServeReads; });
+}
+
 void FakeAdspd::replyOnce(uint16_t command, std::string reply) {
     std::lock_guard<std::mutex> lock(mLock);
     mScripted[static_cast<uint16_t>(command & ~kResponseBit)].push_back(std::move(reply));
@@ -225,9 +272,12 @@ void FakeAdspd::serve() {
             std::lock_guard<std::mutex> lock(mLock);
             if (mStopping) return;
             fds[count++] = {mWakePipe[0], POLLIN, 0};
-            fds[count++] = {mListenFd, POLLIN, 0};
+            fds[count++] = {mListenFd, static_cast<short>(mAccepting ? POLLIN : 0), 0};
+            mServeWatchesListen = mAccepting;
+            mServeReads = !mReadStalled;
+            mChanged.notify_all();
             if (mClientFd >= 0) {
-                short events = mReadShut ? 0 : POLLIN;
+                short events = mReadShut || mReadStalled ? 0 : POLLIN;
                 if (!mOutgoing.empty()) events |= POLLOUT;
                 fds[count++] = {mClientFd, events, 0};
             }
@@ -243,7 +293,7 @@ void FakeAdspd::serve() {
         if (count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             readClient(fds[2].revents);
         }
-        if ((fds[1].revents & POLLIN) != 0) acceptClient();
+        if ((fds[1].revents & POLLIN) != 0 && accepting()) acceptClient();
     }
 }
 
@@ -307,7 +357,7 @@ void FakeAdspd::readClient(short revents) {
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (mClientFd < 0) return;
-        if (mReadShut) {
+        if (mReadShut || mReadStalled) {
             // Nothing more is read; only the client's hang-up matters.
             if ((revents & (POLLHUP | POLLERR)) != 0) closeClient();
             return;

@@ -99,6 +99,18 @@ public:
     void hangUpOnMessage(size_t nth);
     void hangUpOnAccept();
 
+    // A daemon that is alive but stuck.
+    // Stops accepting: later connections wait in the listen queue (their
+    // connect completes while the queue has room).
+    void stopAccepting();
+    // Stops accepting and fills the listen queue with connections of its own,
+    // so that a client's connect can't complete; returns how many it made.
+    int fillListenQueue();
+    // Stops reading from clients, the current one and every later one,
+    // without telling them: their bytes pile up in the socket and, once its
+    // buffers are full, their sends wait.
+    void stallReading();
+
     // Scripted replies: the next request with `command` (bit 15 cleared) is
     // answered with `reply`; several for one command are used in order.
     void replyOnce(uint16_t command, std::string reply);
@@ -113,6 +125,7 @@ private:
     // Has the serving thread carry out `request` on the current client and
     // waits until it has; nothing without a client.
     void askServeThread(Request request);
+    bool accepting() const;
     void acceptClient();
     void readClient(short revents);
     void writeClient();
@@ -131,6 +144,12 @@ private:
     Request mRequest = Request::kNone;
     int mClientFd = -1;
     bool mReadShut = false;
+    bool mAccepting = true;
+    bool mReadStalled = false;
+    // What the serving thread's current poll watches.
+    bool mServeWatchesListen = true;
+    bool mServeReads = true;
+    std::vector<int> mQueueFillers;  // connections of its own in the listen queue
     int mConnections = 0;
     std::string mReceived;
     std::string mIncoming;  // the current connection's unparsed bytes
