@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/socket.h>
 
+#include "adspd/adspd_counters.h"
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_texts.h"
@@ -92,6 +93,7 @@ RecvEnd endOfRead(Read read) {
         case Read::kComplete:
             break;
     }
+    adspd::countDrop();
     notifyDisconnect();
     return RecvEnd::kPeerClosed;
 }
