@@ -32,18 +32,9 @@ AdspdCount failureOf(int status) {
 }  // namespace
 
 const char* const kAdspdCountNames[] = {
-    "connects",
-    "disconnects",
-    "drops by the daemon",
-    "reconnects",
-    "requests sent",
-    "requests failed",
-    "failed -EIO",
-    "failed -EBUSY",
-    "failed -EINVAL",
-    "failed -EFBIG",
-    "failed -ENOTCONN",
-    "failed otherwise",
+    "connects",       "disconnects",     "drops by the daemon", "reconnects",
+    "requests sent",  "requests failed", "failed -EIO",         "failed -EBUSY",
+    "failed -EINVAL", "failed -EFBIG",   "failed -ENOTCONN",    "failed otherwise",
 };
 static_assert(sizeof(kAdspdCountNames) / sizeof(kAdspdCountNames[0]) ==
                   static_cast<size_t>(AdspdCount::kCount),

@@ -11,7 +11,8 @@ namespace {
 
 constexpr char kIndent[] = "  ";
 
-void appendV(std::string& text, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) void appendV(std::string& text, const char* format,
+                                                   va_list args) {
     va_list again;
     va_copy(again, args);
     char small[128];

@@ -18,7 +18,7 @@ enum class FifoCount {
     kSamplesOut,  // output-format samples read
     kBlockingPushTimeouts,
     kBlockingReadTimeouts,
-    kWaitTimeouts,  // waitForSamples
+    kWaitTimeouts,   // waitForSamples
     kRefusedPushes,  // dropped: the converter can't take the rate pair
     kCount
 };
@@ -37,8 +37,7 @@ inline void countFifo(const void* fifo, FifoCount which, uint64_t amount = 1) {
 }
 
 // A push of `count` samples; a read that returned `count` samples.
-inline void countPassage(const void* fifo, FifoCount calls, FifoCount samples,
-                         unsigned int count) {
+inline void countPassage(const void* fifo, FifoCount calls, FifoCount samples, unsigned int count) {
     FifoTable::Counters* counters = fifoTable().find(fifo);
     if (counters == nullptr) return;
     counters->add(calls);

@@ -68,7 +68,8 @@ int audiofifo_dump(AudioFifo* fifo, int fd) {
 }
 
 int audiofifo_dump_all(int fd) {
-    return jov::dumpEveryInstance<AudioFifo>(fd, jov::fifo::fifoTable(), "AudioFifos", snapshot, describe);
+    return jov::dumpEveryInstance<AudioFifo>(fd, jov::fifo::fifoTable(), "AudioFifos", snapshot,
+                                             describe);
 }
 
 }  // extern "C"

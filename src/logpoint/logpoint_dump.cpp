@@ -76,7 +76,8 @@ int logpoint_dump(LogPoint* logger, int fd) {
 }
 
 int logpoint_dump_all(int fd) {
-    return jov::dumpEveryInstance<LogPoint>(fd, jov::logpoint::loggerTable(), "LogPoints", snapshot, describe);
+    return jov::dumpEveryInstance<LogPoint>(fd, jov::logpoint::loggerTable(), "LogPoints", snapshot,
+                                            describe);
 }
 
 }  // extern "C"

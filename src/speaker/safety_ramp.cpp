@@ -15,8 +15,8 @@
 #include "jov_speaker_helper.h"
 #include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
-#include "speaker/speaker_counters.h"
 #include "speaker/speaker_clock.h"
+#include "speaker/speaker_counters.h"
 #include "speaker/speaker_texts.h"
 
 namespace spk = jov::speaker;

@@ -12,12 +12,8 @@ std::atomic<int> gLastRampStep{0};
 }  // namespace
 
 const char* const kSpeakerCountNames[] = {
-    "ramps started",
-    "ramps completed",
-    "ramps cancelled",
-    "ramps cancelled by a far report",
-    "sensor reports",
-    "all-clear reports",
+    "ramps started",  "ramps completed",   "ramps cancelled", "ramps cancelled by a far report",
+    "sensor reports", "all-clear reports",
 };
 static_assert(sizeof(kSpeakerCountNames) / sizeof(kSpeakerCountNames[0]) ==
                   static_cast<size_t>(SpeakerCount::kCount),

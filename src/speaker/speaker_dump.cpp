@@ -2,6 +2,8 @@
 // helper's locks if they are free at once, and its counters. The process-wide
 // helper lives as long as the process, so it can be read after its creation
 // lock is let go.
+#include "speaker/speaker_dump.h"
+
 #include <pthread.h>
 
 #include "common/dump_writer.h"
@@ -9,7 +11,6 @@
 #include "jov_speaker_helper.h"
 #include "speaker/amp_probe.h"
 #include "speaker/speaker_counters.h"
-#include "speaker/speaker_dump.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void describeState(jov::DumpWriter& out, const SpeakerDumpView::State& s) {
     out.flag("earpiece on", s.earpieceOn);
     out.flag("ramp active", s.rampActive);
     out.flag("ringtone ramp", s.ringtoneRamp);
-    out.field("ramp step", "%d", jov::speaker::lastRampStep());
+    out.field("last ramp step", "%d", jov::speaker::lastRampStep());
     out.field("ramp attenuation", "%d", s.safetyTrim);
     out.field("table attenuation", "%d", s.tableAttenuation);
     out.field("software gain", "%.4f", static_cast<double>(s.swGain));

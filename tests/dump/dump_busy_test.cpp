@@ -66,7 +66,7 @@ private:
 // to have returned.
 class DumpRun {
 public:
-    explicit DumpRun(std::function<int(int)> dump)
+    explicit DumpRun(const std::function<int(int)>& dump)
         : mThread([this, dump] {
               const Captured captured = captureDump(dump);
               std::lock_guard<std::mutex> guard(mMutex);
