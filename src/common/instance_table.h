@@ -72,6 +72,13 @@ public:
         return slot != nullptr ? &slot->counters : nullptr;
     }
 
+    // Counts `amount` of `which` for `owner`, unless it went uncounted.
+    // Lock-free, no allocation.
+    void count(const void* owner, Index which, uint64_t amount = 1) {
+        Counters* counters = find(owner);
+        if (counters != nullptr) counters->add(which, amount);
+    }
+
     // Instances alive but uncounted because the table was full.
     uint32_t uncounted() const { return mUncounted.load(std::memory_order_relaxed); }
 

@@ -31,18 +31,16 @@ constexpr size_t kCountedFifos = 64;
 using FifoTable = InstanceTable<FifoCount, kCountedFifos>;
 FifoTable& fifoTable();
 
-inline void countFifo(const void* fifo, FifoCount which, uint64_t amount = 1) {
-    FifoTable::Counters* counters = fifoTable().find(fifo);
-    if (counters != nullptr) counters->add(which, amount);
-}
+inline void countFifo(const void* fifo, FifoCount which) { fifoTable().count(fifo, which); }
 
-// A push of `count` samples; a read that returned `count` samples.
+// A call and the samples it carried, with one look-up.
 inline void countPassage(const void* fifo, FifoCount calls, FifoCount samples, unsigned int count) {
     FifoTable::Counters* counters = fifoTable().find(fifo);
     if (counters == nullptr) return;
     counters->add(calls);
     counters->add(samples, count);
 }
+// A push of `count` samples; a read that returned `count` samples.
 inline void countPush(const void* fifo, unsigned int count) {
     countPassage(fifo, FifoCount::kPushes, FifoCount::kSamplesIn, count);
 }

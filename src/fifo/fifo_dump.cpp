@@ -12,27 +12,18 @@ namespace {
 using jov::fifo::FifoTable;
 
 // What one FIFO's block shows, copied while it was known to be alive.
-struct FifoSnapshot {
-    const void* fifo;
-    bool read;  // state filled (the FIFO's lock was free)
-    AudioFifoDumpView::State state;
-    bool counted;
-    uint64_t counts[FifoTable::Counters::kSize];
-};
+using FifoShot = jov::InstanceShot<AudioFifoDumpView::State, jov::fifo::FifoCount>;
 
-FifoSnapshot snapshot(AudioFifo* fifo, const FifoTable::Counters* counters) {
-    FifoSnapshot shot = {};
-    shot.fifo = fifo;
+FifoShot snapshot(AudioFifo* fifo, const FifoTable::Counters* counters) {
+    FifoShot shot;
+    shot.owner = fifo;
     shot.read = AudioFifoDumpView::tryRead(*fifo, &shot.state);
-    shot.counted = counters != nullptr;
-    for (size_t i = 0; shot.counted && i < FifoTable::Counters::kSize; ++i) {
-        shot.counts[i] = counters->at(i);
-    }
+    shot.copyCounters(counters);
     return shot;
 }
 
-void describe(jov::DumpWriter& out, const FifoSnapshot& shot) {
-    out.heading("AudioFifo %p", shot.fifo);
+void describe(jov::DumpWriter& out, const FifoShot& shot) {
+    out.heading("AudioFifo %p", shot.owner);
     if (shot.read) {
         const AudioFifoDumpView::State& s = shot.state;
         out.field("input", "%u Hz, %u channel%s", s.inputRate, s.inputChannels,
@@ -46,13 +37,7 @@ void describe(jov::DumpWriter& out, const FifoSnapshot& shot) {
     } else {
         out.busy("its lock");
     }
-    if (!shot.counted) {
-        out.field("counters", "none (more live FIFOs than are counted)");
-        return;
-    }
-    for (size_t i = 0; i < FifoTable::Counters::kSize; ++i) {
-        out.field(jov::fifo::kFifoCountNames[i], shot.counts[i]);
-    }
+    shot.describeCounters(out, jov::fifo::kFifoCountNames, "FIFOs");
 }
 
 }  // namespace
@@ -61,7 +46,7 @@ extern "C" {
 
 int audiofifo_dump(AudioFifo* fifo, int fd) {
     if (fifo == nullptr) return 0;
-    const FifoSnapshot shot = snapshot(fifo, jov::fifo::fifoTable().find(fifo));
+    const FifoShot shot = snapshot(fifo, jov::fifo::fifoTable().find(fifo));
     jov::DumpWriter out;
     describe(out, shot);
     return out.flushTo(fd);

@@ -33,9 +33,8 @@ constexpr size_t kCountedLoggers = 32;
 using LoggerTable = InstanceTable<LoggerCount, kCountedLoggers>;
 LoggerTable& loggerTable();
 
-inline void countLogger(const void* logger, LoggerCount which, uint64_t amount = 1) {
-    LoggerTable::Counters* counters = loggerTable().find(logger);
-    if (counters != nullptr) counters->add(which, amount);
+inline void countLogger(const void* logger, LoggerCount which) {
+    loggerTable().count(logger, which);
 }
 
 // What became of a block of `length` bytes offered to `blocks` (null when the

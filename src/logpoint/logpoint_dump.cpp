@@ -12,27 +12,18 @@ namespace {
 
 using jov::logpoint::LoggerTable;
 
-struct LoggerSnapshot {
-    const void* logger;
-    bool read;  // state filled (the logger's lock was free)
-    LogPointDumpView::State state;
-    bool counted;
-    uint64_t counts[LoggerTable::Counters::kSize];
-};
+using LoggerShot = jov::InstanceShot<LogPointDumpView::State, jov::logpoint::LoggerCount>;
 
-LoggerSnapshot snapshot(LogPoint* logger, const LoggerTable::Counters* counters) {
-    LoggerSnapshot shot = {};
-    shot.logger = logger;
+LoggerShot snapshot(LogPoint* logger, const LoggerTable::Counters* counters) {
+    LoggerShot shot;
+    shot.owner = logger;
     shot.read = LogPointDumpView::tryRead(*logger, &shot.state);
-    shot.counted = counters != nullptr;
-    for (size_t i = 0; shot.counted && i < LoggerTable::Counters::kSize; ++i) {
-        shot.counts[i] = counters->at(i);
-    }
+    shot.copyCounters(counters);
     return shot;
 }
 
-void describe(jov::DumpWriter& out, const LoggerSnapshot& shot) {
-    out.heading("LogPoint %p", shot.logger);
+void describe(jov::DumpWriter& out, const LoggerShot& shot) {
+    out.heading("LogPoint %p", shot.owner);
     if (shot.read) {
         const LogPointDumpView::State& s = shot.state;
         out.field("file", "\"%s\"", s.filename);
@@ -54,13 +45,7 @@ void describe(jov::DumpWriter& out, const LoggerSnapshot& shot) {
     } else {
         out.busy("its lock");
     }
-    if (!shot.counted) {
-        out.field("counters", "none (more live loggers than are counted)");
-        return;
-    }
-    for (size_t i = 0; i < LoggerTable::Counters::kSize; ++i) {
-        out.field(jov::logpoint::kLoggerCountNames[i], shot.counts[i]);
-    }
+    shot.describeCounters(out, jov::logpoint::kLoggerCountNames, "loggers");
 }
 
 }  // namespace
@@ -69,7 +54,7 @@ extern "C" {
 
 int logpoint_dump(LogPoint* logger, int fd) {
     if (logger == nullptr) return 0;
-    const LoggerSnapshot shot = snapshot(logger, jov::logpoint::loggerTable().find(logger));
+    const LoggerShot shot = snapshot(logger, jov::logpoint::loggerTable().find(logger));
     jov::DumpWriter out;
     describe(out, shot);
     return out.flushTo(fd);
