@@ -56,8 +56,9 @@ public:
     // until a format changes. Doesn't lock or allocate.
     AudioFifo();
     // Frees everything queued and the converter's buffers; no other thread may
-    // use or wait in the FIFO. Briefly takes a process-wide lock of the FIFOs'
-    // refusal log.
+    // use or wait in the FIFO. Briefly takes two process-wide locks: the
+    // FIFOs' refusal log's and their counters' (which a dump in progress
+    // holds while it copies the FIFO's state).
     ~AudioFifo();
     AudioFifo(const AudioFifo&) = delete;
     AudioFifo& operator=(const AudioFifo&) = delete;
@@ -164,6 +165,7 @@ public:
 
 private:
     friend class AudioFifoTestPeer;
+    friend struct AudioFifoDumpView;
 
     JOV_INTERNAL unsigned int sizeLocked() const JOV_REQUIRES(lock);
     JOV_INTERNAL unsigned int readLocked(short* out, unsigned int count) JOV_REQUIRES(lock);

@@ -139,6 +139,7 @@ public:
 private:
     friend const char* getFilename(LogPoint* logger);
     friend struct LogPointInspector;
+    friend struct LogPointDumpView;
 
     // What `buffers` points at, null when it couldn't be allocated.
     JOV_INTERNAL jov::logpoint::BlockQueue* queue() JOV_REQUIRES(queueLock);

@@ -4,11 +4,13 @@
 //   # <ms> <event>        the scenario's events
 //   <ms>,<trim>           the amplifier volume trim (0.5 dB units) every 5 ms
 //
-// usage: jovaudio-ramp-trace SCENARIO
+// usage: jovaudio-ramp-trace SCENARIO [--dump]
 // SCENARIO: earpiece (speaker on after a call; the sensor reports far, then
 //           all clear), no-sensor (the same without a proximity sensor),
 //           ringtone-near, ringtone-far (a ringtone ramp steered by the first
 //           proximity report).
+// --dump: after the trace, the library's state dump (jov_dump.h): the speaker
+//         helper's state and counters once the scenario has run.
 // This is a host tool: it needs the tinyalsa and sensor stand-ins.
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "common/builtin_paths.h"
+#include "jov_dump.h"
 #include "jov_speaker_helper.h"
 #include "sensor_sim/simulated_sensor.h"
 #include "standard_streams.h"
@@ -72,8 +75,10 @@ std::vector<Step> scenario(const std::string& name, int* durationMs) {
 // The tool itself; main() runs it.
 int run(int argc, char** argv) {
     jovtools::holdClosedStandardStreams();
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s earpiece|no-sensor|ringtone-near|ringtone-far\n", argv[0]);
+    const bool dump = argc == 3 && strcmp(argv[2], "--dump") == 0;
+    if (argc != 2 && !dump) {
+        fprintf(stderr, "usage: %s earpiece|no-sensor|ringtone-near|ringtone-far [--dump]\n",
+                argv[0]);
         return 2;
     }
     int durationMs = 0;
@@ -141,6 +146,11 @@ int run(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     done.store(true);
     sampler.join();
+    fflush(stdout);
+    if (dump && jovaudioutils_dump(STDOUT_FILENO) != 0) {
+        perror("the library's dump");
+        _exit(1);
+    }
     const bool written = jovtools::closeStandardOutput(kProgram, "the trace");
     // The process-wide helper lives on; leave without running its threads' exit.
     _exit(written && !samplerFailed.load() ? 0 : 1);

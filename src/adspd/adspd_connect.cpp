@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "adspd/adspd_counters.h"
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_texts.h"
@@ -74,11 +75,13 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     for (int polls = 0; !gRecvStarted.load() && polls < kStartPolls; ++polls) {
         usleep(kStartPollMicros);
     }
+    adspd::countConnect();
     return 0;
 }
 
 void disconnectDaemon() {
     if (gAdspdSocket.load() < 0) return;
+    adspd::countDisconnect();
     stopReceiveThread();
     closeAdspdSocket();
     gAdspdCallbacks.store(nullptr);

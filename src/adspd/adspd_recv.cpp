@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "adspd/adspd_counters.h"
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_texts.h"
@@ -142,6 +143,7 @@ RecvEnd endOfRead(int fd, Read read, size_t got, size_t total) {
         case Read::kComplete:
             break;
     }
+    adspd::countDrop();
     notifyDisconnect();
     return RecvEnd::kPeerClosed;
 }

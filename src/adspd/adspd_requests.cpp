@@ -11,15 +11,17 @@ constexpr uint8_t kPreparePayload[4] = {0x00, 0x1E, 0x84, 0x80};
 // A switch-off leaves the slot as it is. A switch-on fills the slot before
 // command 8 goes out, so that the response to command 8 finds it.
 int sendTwoStage(AdspdStatusMember member, uint16_t command, int value, const uint8_t deferred[2]) {
-    if (!memberSet(member)) return -EINVAL;
+    if (!memberSet(member)) return adspd::countRequest(-EINVAL);
     if ((value & 0xFFFF) == 0) {
         const uint8_t off[2] = {0, 0};
-        return adspd_send_msg(command, sizeof(off), off);
+        return adspd::countRequest(adspd_send_msg(command, sizeof(off), off));
     }
-    if (!takePendingSlot(static_cast<int16_t>(command), deferred)) return -EBUSY;
+    if (!takePendingSlot(static_cast<int16_t>(command), deferred)) {
+        return adspd::countRequest(-EBUSY);
+    }
     const int result = adspd_send_msg(ADSPD_CMD_PREPARE, sizeof(kPreparePayload), kPreparePayload);
     if (result != 0) emptyPendingSlot();
-    return result;
+    return adspd::countRequest(result);
 }
 
 }  // namespace jov

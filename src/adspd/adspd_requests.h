@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <stdint.h>
 
+#include "adspd/adspd_counters.h"
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_wire.h"
@@ -25,8 +26,8 @@ bool memberSet(Member adspd_callbacks::*member) {
 template <typename Member>
 int sendRequest(Member adspd_callbacks::*member, uint16_t command, const uint8_t* payload,
                 uint16_t length) {
-    if (!memberSet(member)) return -EINVAL;
-    return adspd_send_msg(command, length, payload);
+    if (!memberSet(member)) return adspd::countRequest(-EINVAL);
+    return adspd::countRequest(adspd_send_msg(command, length, payload));
 }
 
 // A request whose payload is the low 16 bits of `value`, big-endian.
@@ -40,9 +41,9 @@ int sendRequest16(Member adspd_callbacks::*member, uint16_t command, int value) 
 // A request whose payload is the whole file at `path`.
 template <typename Member>
 int sendFileRequest(Member adspd_callbacks::*member, uint16_t command, const char* path) {
-    if (!memberSet(member)) return -EINVAL;
-    if (path == nullptr) return -EINVAL;
-    return adspd_send_file(command, path);
+    if (!memberSet(member)) return adspd::countRequest(-EINVAL);
+    if (path == nullptr) return adspd::countRequest(-EINVAL);
+    return adspd::countRequest(adspd_send_file(command, path));
 }
 
 // A two-stage request: a value with its low 16 bits 0 sends `command` with

@@ -4,6 +4,7 @@
 
 #include "common/jov_log.h"
 #include "common/sound_card.h"
+#include "echo/echo_counters.h"
 #include "echo/echo_state.h"
 #include "echo/echo_texts.h"
 
@@ -41,6 +42,7 @@ bool enableStepsLocked(int route) JOV_REQUIRES(gEchoLock) {
             return false;
         }
         if (setControlLocked("set_ecref_spkr_control", kCtlLoopbackPath, 1) == 0) {
+            countEcho(EchoCount::kFailures);
             JOV_LOGE(kTag, kPathFailed);
             return false;
         }
@@ -64,13 +66,18 @@ void setEchoControlLocked(int route, int enable) {
     if (gMixer == nullptr) {
         gMixer = mixer_open(kSoundCard);
         if (gMixer == nullptr) {
+            countEcho(EchoCount::kFailures);
             JOV_LOGE(kTag, kNoMixer);
             return;
         }
     }
 
     if (enable == 0) {
-        if (sendEcDspLocked(0) == 0) JOV_LOGE(kTag, kOffSendFailed);
+        countEcho(EchoCount::kDisables);
+        if (sendEcDspLocked(0) == 0) {
+            countEcho(EchoCount::kFailures);
+            JOV_LOGE(kTag, kOffSendFailed);
+        }
         stopLoopbackLocked();
         setRateInform(0);
         setMicBias(0);
@@ -82,15 +89,20 @@ void setEchoControlLocked(int route, int enable) {
     // not hear 1 about a reference that was torn down: the steps are done
     // again on the new connection. Without a new connection the drop leaves
     // the reference off, as a drop does.
+    countEcho(EchoCount::kEnables);
     for (int attempt = 1;; ++attempt) {
         const uint32_t teardownsBefore = gTeardownCount;
         if (!enableStepsLocked(route)) return;
         const bool connected = checkAdspdOkLocked() != 0;
         if (gTeardownCount == teardownsBefore) {
-            if (!connected || tellDspLocked(1) == 0) JOV_LOGE(kTag, kOnSendFailed);
+            if (!connected || tellDspLocked(1) == 0) {
+                countEcho(EchoCount::kFailures);
+                JOV_LOGE(kTag, kOnSendFailed);
+            }
             return;
         }
         if (!connected || attempt == kEnableAttempts) {
+            countEcho(EchoCount::kFailures);
             JOV_LOGE(kTag, kOnSendFailed);
             return;
         }

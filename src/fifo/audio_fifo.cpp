@@ -8,6 +8,7 @@
 #include "common/jov_log.h"
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
+#include "fifo/fifo_counters.h"
 #include "fifo/fifo_texts.h"
 #include "fifo/refusal_log.h"
 #include "fifo/reversed_copy.h"
@@ -49,9 +50,11 @@ AudioFifo::AudioFifo()
     pthread_cond_init(&spaceCond, &monotonic);
     pthread_cond_init(&dataCond, &monotonic);
     pthread_condattr_destroy(&monotonic);
+    jov::fifo::fifoTable().add(this);
 }
 
 AudioFifo::~AudioFifo() {
+    jov::fifo::fifoTable().remove(this);
     jov::fifo::forgetRefusal(this);
     clearLocked();
     pthread_cond_destroy(&dataCond);
@@ -81,6 +84,7 @@ void AudioFifo::changeFormatLocked(unsigned int& rate, unsigned int& channels, u
 
 void AudioFifo::pushInternal(short* samples, unsigned int count) {
     if (samples == nullptr) return;
+    jov::fifo::countPush(this, count);
     short* p = samples;
     unsigned int n = count;
     if (inputChannels == 2 && outputChannels == 1) stereo2mono(p, n);
@@ -118,6 +122,7 @@ void AudioFifo::blockingPush(short* samples, unsigned int count) {
             return;
         }
     }
+    jov::fifo::countFifo(this, jov::fifo::FifoCount::kBlockingPushTimeouts);
     JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingPushTimedOut, static_cast<int>(count));
 }
 
@@ -169,6 +174,7 @@ unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
         mono2stereo(out, result);
     }
     pthread_cond_signal(&spaceCond);
+    jov::fifo::countRead(this, result);
     return result;
 }
 
@@ -187,6 +193,7 @@ unsigned int AudioFifo::blockingRead(short* out, unsigned int count) {
         raiseHighWaterMarkLocked(count);
         if (awaitSamplesLocked(count)) return readLocked(out, count);
     }
+    jov::fifo::countFifo(this, jov::fifo::FifoCount::kBlockingReadTimeouts);
     JOV_LOGE(jov::fifo::kTag, jov::fifo::kBlockingReadTimedOut);
     return 0;
 }
@@ -205,6 +212,7 @@ void AudioFifo::waitForSamples(unsigned int count) {
         raiseHighWaterMarkLocked(count);
         if (awaitSamplesLocked(count)) return;
     }
+    jov::fifo::countFifo(this, jov::fifo::FifoCount::kWaitTimeouts);
     JOV_LOGE(jov::fifo::kTag, jov::fifo::kWaitForSamplesTimedOut);
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/jov_log.h"
 #include "fifo/conversion_bounds.h"
+#include "fifo/fifo_counters.h"
 #include "fifo/fifo_texts.h"
 #include "fifo/refusal_log.h"
 #include "fifo/sample_alloc.h"
@@ -96,6 +97,7 @@ void AudioFifo::convertRate(short*& samples, unsigned int& count) {
 // becomes 0 and nothing is read from or written to a missing buffer.
 void AudioFifo::convertRateWithin(short*& samples, unsigned int& count, unsigned int maxOutput) {
     if (!jov::fifoconv::ratioSupported(inputRate, outputRate)) {
+        jov::fifo::countFifo(this, jov::fifo::FifoCount::kRefusedPushes);
         if (jov::fifo::firstRefusal(this)) {
             JOV_LOGE(jov::fifo::kTag, jov::fifo::kUnsupportedRatio, inputRate, outputRate);
         }

@@ -68,6 +68,9 @@ public:
     // Blocks dropped while writers were held, not yet reported by resume().
     uint32_t droppedWhileHeld() const { return mDroppedWhileHeld; }
 
+    // The last block offered was dropped at the byte bound.
+    bool full() const { return mFull; }
+
     // Bytes of the queued blocks.
     size_t bytes() const { return mBytes; }
 

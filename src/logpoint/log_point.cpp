@@ -8,9 +8,13 @@
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
+#include "logpoint/logpoint_counters.h"
 #include "logpoint/logpoint_texts.h"
 
-LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) { init(); }
+LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) {
+    init();
+    jov::logpoint::loggerTable().add(this);
+}
 
 // The analysis can't see that no other thread knows the logger yet.
 void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
@@ -56,6 +60,7 @@ LogPoint::~LogPoint() {
     }
     if (joinWriter) pthread_join(writer, nullptr);
     jov::logpoint::reportDroppedWhileHeld(dropped);
+    jov::logpoint::loggerTable().remove(this);
 
     if (blocks != nullptr) {
         for (size_t i = 0; i < blocks->size(); ++i) jov::logpoint::freeBlock((*blocks)[i]);
@@ -104,6 +109,7 @@ void LogPoint::logData(const void* data, unsigned int length) {
         jov::ScopedLock lock(&queueLock);
         jov::logpoint::BlockQueue* blocks = queue();
         if (blocks != nullptr) offer = blocks->offer(buffer);
+        jov::logpoint::countOffer(this, blocks, offer, length);
         if (offer == jov::logpoint::BlockQueue::Offer::kQueued) {
             pthread_cond_signal(&queueCond);
             // Testing and starting under the lock keeps concurrent callers from

@@ -17,6 +17,7 @@
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
+#include "logpoint/logpoint_counters.h"
 #include "logpoint/logpoint_texts.h"
 #include "logpoint/wave_header.h"
 #include "logpoint/writer_state.h"
@@ -52,6 +53,7 @@ void LogPoint::threadLoop() {
     FILE* file = fopen(name, "w+e");
     if (file == nullptr) {
         const int error = errno;
+        jov::logpoint::countLogger(this, jov::logpoint::LoggerCount::kFailedOpens);
         bool report;
         {
             jov::ScopedLock lock(&queueLock);
@@ -149,6 +151,7 @@ bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterSta
             jov::ScopedLock lock(&queueLock);
             queue()->removeWritten(written, bytes);
         }
+        jov::logpoint::countPass(this, written, bytes, written < count);
         for (size_t i = 0; i < written; ++i) jov::logpoint::freeBlock(pass[i]);
         if (written < count) return false;
     }

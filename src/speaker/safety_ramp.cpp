@@ -16,6 +16,7 @@
 #include "speaker/listener_reports.h"
 #include "speaker/ramp_threads.h"
 #include "speaker/speaker_clock.h"
+#include "speaker/speaker_counters.h"
 #include "speaker/speaker_texts.h"
 
 namespace spk = jov::speaker;
@@ -178,6 +179,7 @@ void JovSpeakerHelper::startRamp() {
         // its own handle in mRampThread.
         mRampThread = thread;
         mRampActive = true;
+        spk::countSpeaker(spk::SpeakerCount::kRampsStarted);
     } else {
         spk::rampThreadEnded(this);
         mRampActive = false;
@@ -187,6 +189,7 @@ void JovSpeakerHelper::startRamp() {
 
 void JovSpeakerHelper::cancelRamp() {
     if (!mRampActive) return;
+    spk::countSpeaker(spk::SpeakerCount::kRampsCancelled);
     mRampActive = false;
     mSafetyTrim = 0;
     applyTrimUnsafe();
@@ -222,8 +225,10 @@ void JovSpeakerHelper::safetyRamp() {
             } else {
                 const int v = getRampVolume(step);
                 mSafetyTrim = v;
+                spk::noteRampStep(step);
                 applyTrimUnsafe();
                 if (v <= 0) {
+                    spk::countSpeaker(spk::SpeakerCount::kRampsCompleted);
                     JOV_LOGD(spk::kTag, spk::kRampComplete, step);
                     mRampActive = false;
                     setProximitySensor(SENSOR_DISABLED);
@@ -245,13 +250,16 @@ void JovSpeakerHelper::onProximityCallback(int flags) {
     // earlier period of sensor use.
     const void* from = spk::reportingListener();
     if (from != nullptr && from != mSensorListener) return;
+    spk::countSpeaker(spk::SpeakerCount::kSensorReports);
     if ((flags & PROXIMITY_ALL_CLEAR) != 0) {
         JOV_LOGD(spk::kTag, spk::kAllClearReceived);
+        spk::countSpeaker(spk::SpeakerCount::kAllClearReports);
         // A running ramp goes on past the hold step.
         setProximitySensor(SENSOR_DISABLED);
     } else if (mRingtoneRamp && (flags & PROXIMITY_FIRST_STATE) != 0) {
         if ((flags & PROXIMITY_FAR) != 0) {
             JOV_LOGD(spk::kTag, spk::kFarCancel);
+            spk::countSpeaker(spk::SpeakerCount::kCancelledByFarReport);
             cancelRamp();
         } else {
             JOV_LOGD(spk::kTag, spk::kNearBasicRamp);

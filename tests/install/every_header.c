@@ -3,6 +3,7 @@
    class only). */
 #include <jov_adspd.h>
 #include <jov_audio_fifo.h>
+#include <jov_dump.h>
 #include <jov_echo_control.h>
 #include <jov_export.h>
 #include <jov_log_point.h>

@@ -2,6 +2,7 @@
 // each must bring in what it needs itself.
 #include <jov_adspd.h>
 #include <jov_audio_fifo.h>
+#include <jov_dump.h>
 #include <jov_echo_control.h>
 #include <jov_export.h>
 #include <jov_log_point.h>

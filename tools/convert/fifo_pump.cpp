@@ -30,7 +30,8 @@ unsigned int framesPerBlock(unsigned int rate) {
 
 bool pumpThroughFifo(AudioSource& source, unsigned int outRate, unsigned int outChannels,
                      const SampleSink& sink, const ProgressSink& progress,
-                     const volatile sig_atomic_t* stop, PumpTotals& totals, std::string& error) {
+                     const volatile sig_atomic_t* stop, PumpTotals& totals, std::string& error,
+                     const EndSink& atEnd) {
     FifoHandle fifo(audiofifo_init());
     if (!fifo) {
         error = "out of memory for the FIFO";
@@ -73,6 +74,7 @@ bool pumpThroughFifo(AudioSource& source, unsigned int outRate, unsigned int out
         return false;
     }
     totals.leftInFifo = audiofifo_size(fifo.get());
+    if (atEnd) atEnd();
     return true;
 }
 

@@ -31,12 +31,17 @@ using SampleSink = std::function<bool(const short* samples, unsigned int count)>
 // Told the input frames pushed so far after every push.
 using ProgressSink = std::function<void(uint64_t framesIn)>;
 
-// Pushes all of `source` through a FIFO set to outRate/outChannels. Stops
-// early, returning false, when the sink refuses, the source fails to read (with
-// `error` set), the FIFO can't be made, or *stop becomes non-zero.
+// Run once the input is through, while the FIFO still lives.
+using EndSink = std::function<void()>;
+
+// Pushes all of `source` through a FIFO set to outRate/outChannels, then runs
+// atEnd (when set). Stops early, returning false, when the sink refuses, the
+// source fails to read (with `error` set), the FIFO can't be made, or *stop
+// becomes non-zero.
 bool pumpThroughFifo(AudioSource& source, unsigned int outRate, unsigned int outChannels,
                      const SampleSink& sink, const ProgressSink& progress,
-                     const volatile sig_atomic_t* stop, PumpTotals& totals, std::string& error);
+                     const volatile sig_atomic_t* stop, PumpTotals& totals, std::string& error,
+                     const EndSink& atEnd = EndSink());
 
 }  // namespace jovconvert
 

@@ -11,6 +11,7 @@
 
 #include "audio_source.h"
 #include "fifo_pump.h"
+#include "library_dump.h"
 #include "options.h"
 #include "output_count.h"
 #include "progress.h"
@@ -148,6 +149,9 @@ int convert(const Options& options) {
 
     const auto start = std::chrono::steady_clock::now();
     PumpTotals totals;
+    LibraryDump dump;
+    bool dumped = false;
+    std::string dumpError;
     bool pumped;
     {
         ProgressBar bar(source->frames());
@@ -156,7 +160,8 @@ int convert(const Options& options) {
             [&output](const short* samples, unsigned int count) {
                 return output.write(samples, count);
             },
-            [&bar](uint64_t framesIn) { bar.update(framesIn); }, &gStop, totals, error);
+            [&bar](uint64_t framesIn) { bar.update(framesIn); }, &gStop, totals, error,
+            [&] { dumped = options.dump && dump.take(dumpError); });
     }
     if (!pumped) {
         if (gStop != 0) {
@@ -187,6 +192,7 @@ int convert(const Options& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (!options.quiet) printReport(*source, options, outRate, outChannels, totals, seconds);
+    if (options.dump && (!dumped || !dump.print(stdout, dumpError))) return failWith(dumpError);
     // The output file is in place; a report that can't be written is still a
     // failure, so that a script never takes a lost one for success.
     return jovtools::closeStandardOutput(kProgram, "the report") ? 0 : kExitFailure;

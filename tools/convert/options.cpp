@@ -24,7 +24,7 @@ bool parseCount(const char* text, unsigned int& value) {
 
 std::string usageText(const char* program) {
     return std::string("usage: ") + program +
-           " [IN] OUT [--rate HZ] [--channels 1|2] [--quiet]\n"
+           " [IN] OUT [--rate HZ] [--channels 1|2] [--quiet] [--dump]\n"
            "\n"
            "Converts an audio file through the library's AudioFifo, in 10 ms blocks as an\n"
            "audio HAL pushes them, and writes the result as a 16-bit PCM WAV file with its\n"
@@ -38,6 +38,8 @@ std::string usageText(const char* program) {
            "  -r, --rate HZ    output sample rate (default: the input's)\n"
            "  -c, --channels N output channels, 1 or 2 (default: the input's)\n"
            "  -q, --quiet      print no report\n"
+           "  -d, --dump       print the library's state dump at the end: the FIFO and\n"
+           "                   the logger as the last block left them, with their counters\n"
            "  -h, --help       show this text\n"
            "\n"
            "Rates the converter takes: down by at most about 11.66:1, up by a little less than "
@@ -50,6 +52,7 @@ ParseResult parseOptions(int argc, char** argv, Options& options, std::string& e
         {"rate", required_argument, nullptr, 'r'},
         {"channels", required_argument, nullptr, 'c'},
         {"quiet", no_argument, nullptr, 'q'},
+        {"dump", no_argument, nullptr, 'd'},  // the library's state dump
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -57,7 +60,7 @@ ParseResult parseOptions(int argc, char** argv, Options& options, std::string& e
     optind = 1;
     int option;
     // The leading '+' is not used: options may follow the file names.
-    while ((option = getopt_long(argc, argv, ":r:c:qh", kLongOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":r:c:qdh", kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'r':
                 if (!parseCount(optarg, options.rate)) {
@@ -75,6 +78,9 @@ ParseResult parseOptions(int argc, char** argv, Options& options, std::string& e
                 break;
             case 'q':
                 options.quiet = true;
+                break;
+            case 'd':
+                options.dump = true;
                 break;
             case 'h':
                 return ParseResult::kHelp;

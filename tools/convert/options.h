@@ -12,6 +12,7 @@ struct Options {
     unsigned int rate = 0;      // 0: the input's rate
     unsigned int channels = 0;  // 0: the input's channel count
     bool quiet = false;         // no report on standard output
+    bool dump = false;          // the library's state dump after the report
 };
 
 enum class ParseResult { kRun, kHelp, kUsageError };
