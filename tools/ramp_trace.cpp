@@ -146,8 +146,8 @@ int run(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     done.store(true);
     sampler.join();
-    fflush(stdout);
-    if (dump && jovaudioutils_dump(STDOUT_FILENO) != 0) {
+    // The dump goes to the descriptor itself, after what stdout still holds.
+    if (dump && (fflush(stdout) != 0 || jovaudioutils_dump(STDOUT_FILENO) != 0)) {
         perror("the library's dump");
         _exit(1);
     }
