@@ -262,6 +262,8 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 2);
+    // The fake counts a connection when its own thread accepts it.
+    EXPECT_TRUE(mDaemon->waitForConnections(2));
     EXPECT_EQ(mDaemon->connections(), 2);
     expectEndState(kCardSpeakerLoopback);
 }
