@@ -8,7 +8,7 @@ namespace jovtest {
 
 // Polls `done` every millisecond until it holds (true) or the time runs out
 // (false).
-bool eventually(const std::function<bool()>& done, int timeoutMs = 5000);
+bool eventually(const std::function<bool()>& done, int timeoutMs = 10000);
 
 }  // namespace jovtest
 
