@@ -110,6 +110,9 @@ protected:
     // disconnect callback has run and the client has closed the socket.
     void dropNow() {
         const uint32_t before = jov::echo::gAdspdDisconnectCount.load();
+        // The fake accepts on its own thread: a connection the client has
+        // just made may not be in its hands yet.
+        ASSERT_TRUE(eventually([this] { return mDaemon->clientConnected(); }));
         mDaemon->hangUp();
         ASSERT_TRUE(settled(before + 1));
     }
@@ -271,7 +274,7 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
 TEST_F(EchoDropRepeated, ADaemonThatDropsEveryConnectionLeavesTheReferenceOff) {
     enter(Start::kOff);
     tinyalsa_test::setReturnHook([this] {
-        if (mDaemon->clientConnected()) dropNow();
+        if (jov::gAdspdSocket.load() >= 0) dropNow();
     });
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);
