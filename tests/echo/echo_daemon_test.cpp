@@ -1,12 +1,12 @@
 // Pause and resume, the lazy connection, reconnection after the daemon
 // dropped it, and the disconnect callback's teardown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "adspd_fake/fake_adspd.h"
 #include "echo/echo_fixture.h"
 #include "echo/echo_state.h"
 #include "jov_echo_control.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -26,11 +26,9 @@ TEST_F(EchoDaemon, PauseAndResumeSendRecognitionControl) {
     EXPECT_EQ(countLogged(kTag, "ADSPD connection is stale.  Reconnecting...", 3), 1);
     EXPECT_EQ(countLogged(kTag, "ADSPD connected successfully", 3), 1);
     // The daemon's answers reach the recognition callback, which logs them.
-    for (int i = 0;
-         i < 200 && countLogged(kTag, "received recognition control callback, status 0", 3) < 2;
-         ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(eventually(
+        [] { return countLogged(kTag, "received recognition control callback, status 0", 3) >= 2; },
+        10000));
     EXPECT_EQ(countLogged(kTag, "received recognition control callback, status 0", 3), 2);
 }
 
@@ -55,10 +53,7 @@ TEST_F(EchoDaemon, FailedSendCountsAnError) {
     ASSERT_TRUE(mDaemon->waitForConnections(1));  // the fake holds the client's end
     mDaemon->stopReading();  // the client's sends fail once the fake has done so
     int result = 1;
-    for (int i = 0; i < 500 && result == 1; ++i) {
-        result = pause_dsp();
-        if (result == 1) usleep(10000);
-    }
+    eventually([&result] { return (result = pause_dsp()) != 1; }, 10000);
     ASSERT_EQ(result, 0);
     const uint32_t errors = jov::echo::gAdspdErrorCount.load();
     EXPECT_GE(errors, 1u);
@@ -107,21 +102,22 @@ TEST_F(EchoDaemon, DroppedConnectionTearsDownAndTheNextCallReconnects) {
     tinyalsa_test::clearEvents();
 
     mDaemon->hangUp();
-    for (int i = 0; i < 500 && jov::echo::gAdspdDisconnectCount.load() == 0; ++i) usleep(10000);
-    for (int i = 0; i < 500 && tinyalsa_test::openPcmCount() != 0; ++i) usleep(10000);
+    // The receive thread runs the teardown after the callback's log line:
+    // its last control write comes last.
+    const std::vector<std::string> teardown = {
+        "close in", "close out", std::string("set ") + kLoopbackPath + "=0",
+        std::string("set ") + kRateInform + "=0", std::string("set ") + kMicBias + "=0"};
+    EXPECT_TRUE(eventually([&] { return cardEvents().size() >= teardown.size(); }, 10000));
+    EXPECT_EQ(cardEvents(), teardown);
     EXPECT_EQ(countLogged(
                   kTag, "received DSP disconnect callback (disconnect count 1, error count 0)", 3),
               1);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
-    EXPECT_EQ(cardEvents(), (std::vector<std::string>{"close in", "close out",
-                                                      std::string("set ") + kLoopbackPath + "=0",
-                                                      std::string("set ") + kRateInform + "=0",
-                                                      std::string("set ") + kMicBias + "=0"}));
     EXPECT_FALSE(jov::echo::gAdspdConnected.load());
 
     // The client finishes its disconnect after the callback; then the next
     // request connects again.
-    for (int i = 0; i < 500 && send_ec_dsp(1) == 0; ++i) usleep(10000);
+    EXPECT_TRUE(eventually([] { return send_ec_dsp(1) != 0; }, 10000));
     EXPECT_TRUE(mDaemon->waitForConnections(2));
     const auto sent = daemonMessages(2);
     EXPECT_EQ(sent.back().connection, 2);

@@ -110,6 +110,9 @@ protected:
     // disconnect callback has run and the client has closed the socket.
     void dropNow() {
         const uint32_t before = jov::echo::gAdspdDisconnectCount.load();
+        // The fake accepts on its own thread: a connection the client has
+        // just made may not be in its hands yet.
+        ASSERT_TRUE(eventually([this] { return mDaemon->clientConnected(); }));
         mDaemon->hangUp();
         ASSERT_TRUE(settled(before + 1));
     }
@@ -262,7 +265,8 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);
     EXPECT_EQ(tinyalsa_test::openPcmCount(), 2);
-    EXPECT_TRUE(mDaemon->waitForConnections(2));  // the fake accepts on its own thread
+    // The fake counts a connection when its own thread accepts it.
+    EXPECT_TRUE(mDaemon->waitForConnections(2));
     EXPECT_EQ(mDaemon->connections(), 2);
     expectEndState(kCardSpeakerLoopback);
 }
@@ -270,12 +274,7 @@ TEST_F(EchoDropRepeated, AfterTheLoopbackStartedTheDropIsRedoneOnTheNewConnectio
 TEST_F(EchoDropRepeated, ADaemonThatDropsEveryConnectionLeavesTheReferenceOff) {
     enter(Start::kOff);
     tinyalsa_test::setReturnHook([this] {
-        // Every connection the client holds is dropped, as soon as the fake,
-        // which accepts on its own thread, has it.
-        if (jov::gAdspdSocket.load() >= 0 &&
-            eventually([this] { return mDaemon->clientConnected(); })) {
-            dropNow();
-        }
+        if (jov::gAdspdSocket.load() >= 0) dropNow();
     });
     set_echo_control(2, 1);
     tinyalsa_test::setReturnHook(nullptr);

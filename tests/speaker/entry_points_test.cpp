@@ -117,15 +117,19 @@ TEST_F(EntryPoints, RingtoneModeIsReadWhileSpeakerOnChangesIt) {
     installAmplifierCard(/*dual=*/false);
     JovSpeakerHelper* const helper = instance();
     std::atomic<bool> done{false};
-    std::thread audioModule([helper, &done] {
-        // Step 1 needs no protection in either use case: no ramp starts.
-        for (int i = 0; i < 2000; ++i) {
-            helper->speakerOn(1, i % 2 == 0 ? JovSpeakerHelper::RINGTONE : JovSpeakerHelper::MUSIC);
+    std::atomic<int> reads{0};
+    std::thread audioModule([helper, &done, &reads] {
+        // Step 1 needs no protection in either use case: no ramp starts. The
+        // changes go on until the reader, which a loaded machine may start
+        // late, has read among them.
+        for (int i = 0; i < 1000 || reads.load() < 100; ++i) {
+            helper->speakerOn(1, JovSpeakerHelper::RINGTONE);
+            helper->speakerOn(1, JovSpeakerHelper::MUSIC);
         }
         done = true;
     });
     int seen[2] = {0, 0};
-    while (!done.load()) {
+    for (; !done.load(); ++reads) {
         const int mode = JovSpeakerHelper_isRingtoneMode();
         ASSERT_TRUE(mode == 0 || mode == 1);
         ++seen[mode];

@@ -149,7 +149,9 @@ TEST_F(RampProximity, RingtoneRampFarFirstReportCancelsAtOnce) {
     ASSERT_TRUE(sensor_sim::waitForProximityEnabled(std::chrono::seconds(10)));
     deliver(100.0f);
     ASSERT_TRUE(logged("no near object found.. cancelling ramp"));
-    EXPECT_EQ(trace().back(), 0);
+    // The helper logs that line before the cancel writes the trim.
+    ASSERT_TRUE(waitUntil([] { return !trace().empty() && trace().back() == 0; }))
+        << ::testing::PrintToString(trace());
     EXPECT_FALSE(helper().get(&TestHelper::mRampActive));
     EXPECT_FALSE(sensorEnabled());
     EXPECT_TRUE(logged("Safety Ramp Cancelled"));

@@ -8,7 +8,7 @@ namespace jovtest {
 
 // Polls `done` every millisecond until it holds (true) or the time runs out
 // (false).
-bool eventually(const std::function<bool()>& done, int timeoutMs = 5000);
+bool eventually(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Runs `work` on a thread of its own and waits for it to return. A call that
 // hangs fails the test instead of hanging the suite: after timeoutMs the

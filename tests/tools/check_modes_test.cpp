@@ -84,7 +84,9 @@ TEST_F(CheckModes, ReadOnlyRunWritesNothing) {
     EXPECT_EQ(kinds.size(),
               kinds.count(EventKind::kMixerOpen) + kinds.count(EventKind::kMixerClose));
     EXPECT_EQ(cardValues(), before);
-    // The daemon was connected to and sent nothing.
+    // The daemon was connected to (counted when its thread accepts) and sent
+    // nothing.
+    EXPECT_TRUE(mDaemon->waitForConnections(1));
     EXPECT_EQ(mDaemon->connections(), 1);
     EXPECT_TRUE(mDaemon->waitForClientGone());
     EXPECT_EQ(mDaemon->received(), "");

@@ -28,7 +28,7 @@
 namespace jovfake {
 
 constexpr uint16_t kResponseBit = 0x8000;
-constexpr int kDefaultWaitMs = 5000;
+constexpr int kDefaultWaitMs = 10000;
 
 // One whole message, as the fake received it.
 struct AdspdMessage {
