@@ -17,7 +17,10 @@
 #ifndef JOV_RESAMPLER_COEFF_BANK_H
 #define JOV_RESAMPLER_COEFF_BANK_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "resampler/engine_formats.h"
 
@@ -58,6 +61,24 @@ inline int32_t bankEntries(int32_t step) {
 // Builds the bank of a step in [kMinBankStep, kMaxBankStep] into `storage`
 // (bankEntries(step) entries), which the returned bank refers to.
 CoeffBank buildCoeffBank(int32_t step, int16_t* storage);
+
+// A bank of its own storage, built at once: for the tests, the bring-up
+// check and the benchmarks, which need a bank whatever the shared arena holds.
+class OwnedCoeffBank {
+public:
+    explicit OwnedCoeffBank(int32_t step, int16_t fill = 0)
+        : storage_(static_cast<size_t>(bankEntries(step)), fill),
+          bank_(buildCoeffBank(step, storage_.data())) {}
+    OwnedCoeffBank(const OwnedCoeffBank&) = delete;
+    OwnedCoeffBank& operator=(const OwnedCoeffBank&) = delete;
+
+    const CoeffBank& bank() const { return bank_; }
+    const std::vector<int16_t>& storage() const { return storage_; }
+
+private:
+    std::vector<int16_t> storage_;
+    CoeffBank bank_;
+};
 
 // The shared bank of a step in [kMinBankStep, kMaxBankStep], or null when there is
 // none (step out of range, bank being built by another thread, arena full).

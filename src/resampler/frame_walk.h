@@ -75,6 +75,14 @@ struct FrameWalk {
         moveInputs(count * incInt + (sum >> kPhaseBits));
     }
 
+    // Moves past `count` positions at once for any count within a frame's
+    // outputs (the phase sum taken in 64 bits).
+    void advanceMany(int32_t count) {
+        const int64_t sum = phase + static_cast<int64_t>(count) * incFrac;
+        phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
+        moveInputs(count * incInt + static_cast<int32_t>(sum >> kPhaseBits));
+    }
+
     // Stores the walk in the state for the next frame, before which the
     // history moves left by one frame; returns `outputs`.
     int32_t finish(rate_convert_state* st, int32_t outputs) const {

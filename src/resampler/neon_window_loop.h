@@ -73,21 +73,6 @@ JOV_NEON_INLINE WindowSums windowSums(const int16_t* back, const int16_t* fwd,
     return WindowSums{group, rem};
 }
 
-// One output's group and remainder totals, lanes 0 and 1.
-JOV_NEON_INLINE int32x2_t outputTotals(const WindowSums& w) {
-    return vpadd_s32(vadd_s32(vget_low_s32(w.group), vget_high_s32(w.group)),
-                     vadd_s32(vget_low_s32(w.rem), vget_high_s32(w.rem)));
-}
-
-// The four accumulators of a pass from its outputs' totals: each output's
-// group and remainder partial sums, shifted on their own, then added.
-JOV_NEON_INLINE int32x4_t passAccumulators(int32x2_t t0, int32x2_t t1, int32x2_t t2, int32x2_t t3) {
-    const int32x4_t s01 = vshrq_n_s32(vcombine_s32(t0, t1), kPartialShift);
-    const int32x4_t s23 = vshrq_n_s32(vcombine_s32(t2, t3), kPartialShift);
-    return vcombine_s32(vpadd_s32(vget_low_s32(s01), vget_high_s32(s01)),
-                        vpadd_s32(vget_low_s32(s23), vget_high_s32(s23)));
-}
-
 // Up to four outputs of lanes 0 to count - 1.
 JOV_NEON_INLINE void storeOutputs(int16_t* dst, int16x4_t v, int32_t count) {
     if (count == 4) {
@@ -115,6 +100,7 @@ struct WindowFrame {
     uint32x4_t s;          // filter_step
     uint32x4_t reversed;   // address of the reversed rows
     uint32x4_t rows;       // address of the rows
+    uint32_t rightOffset;  // bytes from a left span to the right one (0 for mono)
 };
 
 inline uint32_t addressOf(const int16_t* p) {
@@ -173,12 +159,15 @@ struct PassAddresses {
     int32_t centre[4];
 };
 
-inline void passAddresses(const rate_convert_state* st, const CoeffBank* bank, int32_t phase,
-                          const int16_t* x, int32_t count, PassAddresses& out) {
+// From the walk's position on, in one channel (`right`): `count` positions
+// of the frame, the places after them repeating the last.
+template <int kChannels>
+inline void passAddresses(const rate_convert_state* st, const CoeffBank* bank,
+                          FrameWalk<kChannels> walk, bool right, int32_t count,
+                          PassAddresses& out) {
     const int32_t s = st->filter_step;
     for (int32_t k = 0; k < 4; ++k) {
         if (k == count) {
-            // Places past the frame's end repeat the last one in it.
             for (; k < 4; ++k) {
                 out.back[k] = out.back[k - 1];
                 out.fwd[k] = out.fwd[k - 1];
@@ -188,32 +177,15 @@ inline void passAddresses(const rate_convert_state* st, const CoeffBank* bank, i
             }
             return;
         }
-        const TapRows rows = tapRowsAt(s, phase);
+        const int16_t* const x = right ? walk.curR : walk.curL;
+        const TapRows rows = tapRowsAt(s, walk.phase);
         out.back[k] = x + rows.backAt - (kReversedRowWidth - 1);
         out.fwd[k] = x + 1;
         out.rowB[k] = bank->reversed + rows.rowB * kReversedRowWidth;
         out.rowF[k] = bank->row(rows.rowF);
-        out.centre[k] = phase == 0 ? (x[0] * st->coeffs[0]) >> kPartialShift : 0;
-        phase += st->phase_inc_frac;
-        x += st->phase_inc_int;
-        if (phase >= kPhaseOne) {
-            phase -= kPhaseOne;
-            ++x;
-        }
+        out.centre[k] = walk.phase == 0 ? (x[0] * st->coeffs[0]) >> kPartialShift : 0;
+        walk.advance();
     }
-}
-
-// Outputs of one channel from pass addresses.
-JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x4_t gain) {
-    const int32x2_t t0 =
-        outputTotals(windowSums(a.back[0], a.fwd[0], loadRows(a.rowB[0], a.rowF[0])));
-    const int32x2_t t1 =
-        outputTotals(windowSums(a.back[1], a.fwd[1], loadRows(a.rowB[1], a.rowF[1])));
-    const int32x2_t t2 =
-        outputTotals(windowSums(a.back[2], a.fwd[2], loadRows(a.rowB[2], a.rowF[2])));
-    const int32x2_t t3 =
-        outputTotals(windowSums(a.back[3], a.fwd[3], loadRows(a.rowB[3], a.rowF[3])));
-    return scaleFour(vaddq_s32(passAccumulators(t0, t1, t2, t3), vld1q_s32(a.centre)), gain);
 }
 
 // The addresses of one position off the grid; a pass's four are stored
@@ -253,14 +225,16 @@ JOV_NEON_INLINE void loadPair(const uint32_t* at, const int16_t*& first, const i
     second = pointerAt(static_cast<uint32_t>(both >> 32));
 }
 
-// One output's group and remainder sums, each folded to two lanes.
+// One output's group and remainder sums, each folded to two lanes: the
+// first step of the one reduction of every pass.
 struct OutputHalves {
     int32x2_t group;
     int32x2_t rem;
 };
 
-JOV_NEON_INLINE OutputHalves outputHalves(const int16_t* back, const WindowRows& rows) {
-    const WindowSums w = windowSums(back, back + kReversedRowWidth, rows);
+JOV_NEON_INLINE OutputHalves outputHalves(const int16_t* back, const int16_t* fwd,
+                                          const WindowRows& rows) {
+    const WindowSums w = windowSums(back, fwd, rows);
     return OutputHalves{vadd_s32(vget_low_s32(w.group), vget_high_s32(w.group)),
                         vadd_s32(vget_low_s32(w.rem), vget_high_s32(w.rem))};
 }
@@ -282,15 +256,6 @@ JOV_NEON_INLINE int32x4_t fourAccumulators(const PairTotals& p01, const PairTota
     return vsraq_n_s32(group, vcombine_s32(p01.rem, p23.rem), kPartialShift);
 }
 
-// An empty statement that takes one output's sums in registers: they are
-// then computed here, in the order of the source. Without it clang's
-// scheduler moves multiplies towards the block's end, keeps the rows and
-// windows they read until then and spills them to the stack (gcc keeps the
-// order either way).
-JOV_NEON_INLINE void sumsInRegisters(OutputHalves& h) {
-    __asm__ volatile("" : "+w"(h.group), "+w"(h.rem));
-}
-
 template <int kChannels>
 JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& left,
                                     OutputHalves& right) {
@@ -301,11 +266,12 @@ JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& l
     loadPair(&at.back, back, backRight);
     loadPair(&at.rowB, rowB, rowF);
     const WindowRows rows = loadRows(rowB, rowF);
-    left = outputHalves(back, rows);
-    sumsInRegisters(left);
+    // Each output's sums complete before the next load (keepInRegisters).
+    left = outputHalves(back, back + kReversedRowWidth, rows);
+    keepInRegisters(left.group, left.rem);
     if (kChannels == 2) {
-        right = outputHalves(backRight, rows);
-        sumsInRegisters(right);
+        right = outputHalves(backRight, backRight + kReversedRowWidth, rows);
+        keepInRegisters(right.group, right.rem);
     }
 }
 
@@ -326,10 +292,7 @@ JOV_NEON_INLINE void blockPair(const PassBlock& block, int32_t k, PairTotals& le
 // The outputs of a run of blocks, four per block and channel.
 template <int kChannels>
 JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16_t* dstL,
-                                   int16_t* dstR, int32x4_t gain) {
-    // The gain as a scalar operand: half a register rather than a whole one
-    // held across the loop.
-    const int32x2_t gainLane = vget_low_s32(gain);
+                                   int16_t* dstR, int32x2_t gain) {
     for (int32_t i = 0; i < count; ++i) {
         PairTotals left01;
         PairTotals right01;
@@ -337,43 +300,45 @@ JOV_NEON_FRAME_LOOP void sumBlocks(const PassBlock* blocks, int32_t count, int16
         PairTotals right23;
         blockPair<kChannels>(blocks[i], 0, left01, right01);
         blockPair<kChannels>(blocks[i], 2, left23, right23);
-        vst1_s16(dstL + 4 * i,
-                 vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(left01, left23), gainLane, 0)));
+        vst1_s16(dstL + 4 * i, scaleFour(fourAccumulators(left01, left23), gain));
         if (kChannels == 2) {
-            vst1_s16(dstR + 4 * i, vqmovn_s32(vqdmulhq_lane_s32(fourAccumulators(right01, right23),
-                                                                gainLane, 0)));
+            vst1_s16(dstR + 4 * i, scaleFour(fourAccumulators(right01, right23), gain));
         }
     }
+}
+
+// Outputs of one channel from pass addresses found one by one, through the
+// same reduction, with the centre terms.
+JOV_NEON_INLINE int16x4_t passOutputs(const PassAddresses& a, int32x2_t gain) {
+    OutputHalves h[4];
+    for (int k = 0; k < 4; ++k) {
+        h[k] = outputHalves(a.back[k], a.fwd[k], loadRows(a.rowB[k], a.rowF[k]));
+    }
+    const int32x4_t accs = fourAccumulators(pairOf(h[0], h[1]), pairOf(h[2], h[3]));
+    return scaleFour(vaddq_s32(accs, vld1q_s32(a.centre)), gain);
 }
 
 // One pass whose positions are found one by one (any phase), for both
 // channels; `count` of its four outputs are stored.
 template <int kChannels>
-inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank, int32_t phase,
-                              const int16_t* curL, const int16_t* curR, int16_t* dstL,
-                              int16_t* dstR, int32_t count, int32x4_t gain) {
+inline void onePassByPosition(const rate_convert_state* st, const CoeffBank* bank,
+                              const FrameWalk<kChannels>& walk, int16_t* dstL, int16_t* dstR,
+                              int32_t count, int32x2_t gain) {
     PassAddresses a;
-    passAddresses(st, bank, phase, curL, count, a);
+    passAddresses(st, bank, walk, false, count, a);
     storeOutputs(dstL, passOutputs(a, gain), count);
     if (kChannels == 2) {
-        passAddresses(st, bank, phase, curR, count, a);
+        passAddresses(st, bank, walk, true, count, a);
         storeOutputs(dstR, passOutputs(a, gain), count);
     }
 }
 
-// A frame through four-position passes. The bank has reversed rows (width
-// 16) and is the state's step's; the state is one the vector path serves,
-// with in_pos in [0, L). Passes whose four positions all lie in the frame
-// run in the loop below, then the frame's last pass, with fewer; passes with
-// a position on the grid find their positions one by one.
+// What a frame's passes share.
 template <int kChannels>
-JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank* bank) {
-    const int32_t incFrac = st->phase_inc_frac;
-    const int32_t incInt = st->phase_inc_int;
-    const int32x4_t gain = outputGain(st->out_gain);
+inline WindowFrame windowFrameOf(const rate_convert_state* st, const CoeffBank* bank) {
     WindowFrame f;
-    const uint32_t frac = static_cast<uint32_t>(incFrac);
-    const uint32_t whole = static_cast<uint32_t>(incInt);
+    const uint32_t frac = static_cast<uint32_t>(st->phase_inc_frac);
+    const uint32_t whole = static_cast<uint32_t>(st->phase_inc_int);
     const uint32_t fracSteps[4] = {0, frac, 2 * frac, 3 * frac};
     const uint32_t intSteps[4] = {0, whole, 2 * whole, 3 * whole};
     f.fracSteps = vld1q_u32(fracSteps);
@@ -381,120 +346,112 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
     f.s = vdupq_n_u32(static_cast<uint32_t>(st->filter_step));
     f.reversed = vdupq_n_u32(addressOf(bank->reversed));
     f.rows = vdupq_n_u32(addressOf(bank->rows));
-    // The left and right windows of a position lie this many bytes apart.
-    const uint32_t rightOffset =
-        kChannels == 2 ? addressOf(st->cur_right) - addressOf(st->cur_left) : 0;
-    const int32_t L = st->frame_len;
-    const int16_t* const start = st->cur_left;
-    // The first input sample past the frame, for the left channel.
-    const int16_t* const end = start - st->in_pos + L;
-    int16_t* dstL = st->dst_left;
-    int16_t* dstR = kChannels == 2 ? st->dst_right : nullptr;
-    const int32_t fourFrac = 4 * incFrac;
-    const int32_t fourInt = 4 * incInt;
+    f.rightOffset = kChannels == 2 ? addressOf(st->cur_right) - addressOf(st->cur_left) : 0;
+    return f;
+}
 
-    int32_t phase = st->phase;
-    const int16_t* cur = start;
-    int32_t n = 0;
-    PassBlock blocks[kPassesPerRun];
-    // The backward window of a pass's fourth position must start before
-    // this address for the position to lie in the frame.
-    const uint32_t lastBack = addressOf(end - (kReversedRowWidth - 1));
-    const uint32x4_t fourFracs = vdupq_n_u32(static_cast<uint32_t>(fourFrac));
-    const uint32x4_t fourWholeBytes = vdupq_n_u32(static_cast<uint32_t>(fourInt) * sizeof(int16_t));
-    // Runs of passes whose fourth position lies in the frame, each ended by
-    // its length, a pass with a position on the grid or the frame's end.
-    // Within a run the lanes advance from its first pass: sums holds the
-    // phase plus the fractional steps (carries above kPhaseBits; the 128
-    // steps a run reads stay below 2^32), backs the backward windows
-    // without the carries.
-    for (;;) {
-        uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
-        uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(cur - (kReversedRowWidth - 1))),
-                                     vshlq_n_u32(f.intSteps, 1));
-        PassBlock* stored = blocks;
-        bool onGrid = false;
-        for (; stored != blocks + kPassesPerRun; ++stored) {
-            PassLanes lanes;
-            lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
-            if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
-            const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
-            if (leastPhase(phases) == 0) {
-                onGrid = true;
-                break;
-            }
-            laneRows(f, phases, lanes);
-            storeBlock(*stored, lanes, rightOffset);
-            sums = vaddq_u32(sums, fourFracs);
-            backs = vaddq_u32(backs, fourWholeBytes);
+// Stores the addresses of the passes from the walk's position on whose four
+// positions lie off the grid and in the frame, up to kPassesPerRun, and
+// returns how many; *onGrid: the run ended at a pass with a position on the
+// grid. Within a run the lanes advance from its first pass: sums holds the
+// phase plus the fractional steps (carries above kPhaseBits; the 128 steps a
+// run reads stay below 2^32), backs the backward spans without the carries.
+template <int kChannels>
+JOV_NEON_INLINE int32_t storeRun(const WindowFrame& f, const FrameWalk<kChannels>& walk,
+                                 PassBlock* blocks, bool* onGrid) {
+    // The backward span of a pass's fourth position must start before this
+    // address for the position to lie in the frame.
+    const uint32_t lastBack =
+        addressOf(walk.curL - walk.inPos + walk.frameLen - (kReversedRowWidth - 1));
+    const uint32x4_t fourFracs = vdupq_n_u32(static_cast<uint32_t>(4 * walk.incFrac));
+    const uint32x4_t fourWholeBytes =
+        vdupq_n_u32(static_cast<uint32_t>(4 * walk.incInt) * sizeof(int16_t));
+    uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(walk.phase)), f.fracSteps);
+    uint32x4_t backs = vaddq_u32(vdupq_n_u32(addressOf(walk.curL - (kReversedRowWidth - 1))),
+                                 vshlq_n_u32(f.intSteps, 1));
+    *onGrid = false;
+    int32_t passes = 0;
+    for (; passes < kPassesPerRun; ++passes) {
+        PassLanes lanes;
+        lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
+        if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
+        const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
+        if (leastPhase(phases) == 0) {
+            *onGrid = true;
+            break;
         }
-        const int32_t count = static_cast<int32_t>(stored - blocks);
-        sumBlocks<kChannels>(blocks, count, dstL, dstR, gain);
-        const int64_t sum = phase + int64_t{count} * fourFrac;
-        phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
-        cur += count * fourInt + static_cast<int32_t>(sum >> kPhaseBits);
-        dstL += 4 * count;
-        if (kChannels == 2) dstR += 4 * count;
-        n += 4 * count;
+        laneRows(f, phases, lanes);
+        storeBlock(blocks[passes], lanes, f.rightOffset);
+        sums = vaddq_u32(sums, fourFracs);
+        backs = vaddq_u32(backs, fourWholeBytes);
+    }
+    return passes;
+}
+
+// The frame's last pass, of the 1 to 3 positions (4 when no full pass ran)
+// left in the frame: `remaining` of its four outputs are stored.
+template <int kChannels>
+inline void lastPass(const rate_convert_state* st, const CoeffBank* bank, const WindowFrame& f,
+                     const FrameWalk<kChannels>& walk, int16_t* dstL, int16_t* dstR,
+                     int32_t remaining, int32x2_t gain) {
+    // Places past the frame's end take its last input sample.
+    const uint32_t lastOffset = static_cast<uint32_t>(walk.frameLen - 1 - walk.inPos);
+    const PassLanes lanes = passLanes<true>(f, walk.phase, walk.curL, lastOffset);
+    if (lanes.onGrid) {
+        onePassByPosition<kChannels>(st, bank, walk, dstL, dstR, remaining, gain);
+        return;
+    }
+    PassBlock block;
+    storeBlock(block, lanes, f.rightOffset);
+    int16_t left[4];
+    int16_t right[4];
+    sumBlocks<kChannels>(&block, 1, left, right, gain);
+    for (int32_t k = 0; k < remaining; ++k) {
+        dstL[k] = left[k];
+        if (kChannels == 2) dstR[k] = right[k];
+    }
+}
+
+// A frame through four-position passes: runs of passes off the grid (their
+// addresses stored, then summed), a pass with a position on the grid found
+// one by one, and the frame's last pass. The bank has reversed rows (width
+// 16) and is the state's step's; choosePath has answered kWindows (in_pos in
+// [0, L), so the frame has an output).
+template <int kChannels>
+JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank* bank) {
+    const int32x2_t gain = outputGain(st->out_gain);
+    const WindowFrame f = windowFrameOf<kChannels>(st, bank);
+    int16_t* const dstL = st->dst_left;
+    int16_t* const dstR = kChannels == 2 ? st->dst_right : nullptr;
+    FrameWalk<kChannels> walk(st);
+    int32_t outputs = 0;
+    PassBlock blocks[kPassesPerRun];
+    for (;;) {
+        bool onGrid;
+        const int32_t passes = storeRun(f, walk, blocks, &onGrid);
+        sumBlocks<kChannels>(blocks, passes, dstL + outputs,
+                             kChannels == 2 ? dstR + outputs : nullptr, gain);
+        walk.advanceMany(4 * passes);
+        outputs += 4 * passes;
         if (onGrid) {
-            onePassByPosition<kChannels>(
-                st, bank, phase, cur, pointerAt(addressOf(cur) + rightOffset), dstL, dstR, 4, gain);
-            const int32_t next = phase + fourFrac;
-            phase = next & (kPhaseOne - 1);
-            cur += fourInt + (next >> kPhaseBits);
-            dstL += 4;
-            if (kChannels == 2) dstR += 4;
-            n += 4;
-        } else if (count < kPassesPerRun) {
+            onePassByPosition<kChannels>(st, bank, walk, dstL + outputs,
+                                         kChannels == 2 ? dstR + outputs : nullptr, 4, gain);
+            walk.advanceBy(4);
+            outputs += 4;
+        } else if (passes < kPassesPerRun) {
             break;
         }
     }
-    // The last pass, unless the frame ended with the last full one: its
-    // first position (the frame's first output, when no full pass ran) and
-    // those after it that lie in the frame.
-    if (n == 0 || cur < end) {
-        int32_t count = 1;
-        int32_t sum = phase;
-        const int16_t* next = cur;
-        for (int32_t k = 1; k < 4; ++k) {
-            sum += incFrac;
-            next += incInt + (sum >> kPhaseBits);
-            sum &= kPhaseOne - 1;
-            if (next >= end) break;
-            ++count;
-        }
-        const uint32_t lastOffset = static_cast<uint32_t>(end - 1 - cur);
-        const PassLanes lanes = passLanes<true>(f, phase, cur, lastOffset);
-        if (!lanes.onGrid) {
-            storeBlock(blocks[0], lanes, rightOffset);
-            int16_t left[4];
-            int16_t right[4];
-            sumBlocks<kChannels>(blocks, 1, left, right, gain);
-            for (int32_t k = 0; k < count; ++k) {
-                dstL[k] = left[k];
-                if (kChannels == 2) dstR[k] = right[k];
-            }
-        } else {
-            onePassByPosition<kChannels>(st, bank, phase, cur,
-                                         pointerAt(addressOf(cur) + rightOffset), dstL, dstR, count,
-                                         gain);
-        }
-        n += count;
-        for (int32_t k = 0; k < count; ++k) {
-            phase += incFrac;
-            cur += incInt;
-            if (phase >= kPhaseOne) {
-                phase -= kPhaseOne;
-                ++cur;
-            }
-        }
+    if (walk.inFrame()) {
+        FrameWalk<kChannels> ahead = walk;
+        int32_t remaining = 1;
+        for (ahead.advance(); remaining < 4 && ahead.inFrame(); ahead.advance()) ++remaining;
+        lastPass<kChannels>(st, bank, f, walk, dstL + outputs,
+                            kChannels == 2 ? dstR + outputs : nullptr, remaining, gain);
+        walk.advanceBy(remaining);
+        outputs += remaining;
     }
-    const int32_t shift = static_cast<int32_t>(cur - start) - L;
-    st->phase = phase;
-    st->in_pos = static_cast<int16_t>(st->in_pos + shift);
-    st->cur_left += shift;
-    if (kChannels == 2) st->cur_right += shift;
-    return n;
+    return walk.finish(st, outputs);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// AVX2 resampling kernels. A frame takes one of three paths, each computing
-// exactly what the portable kernel computes:
+// AVX2 resampling kernels. A frame takes the path choosePath names
+// (kernel_path.h), each computing exactly what the portable kernel computes:
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs side by side on 32-bit lanes
@@ -265,26 +265,24 @@ JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBan
     return walk.finish(st, n);
 }
 
+// The path choosePath names for the frame.
 template <int kChannels>
 JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
-    }
-    const VectorPlan plan = vectorPlanFor(st, bank);
-    // The phase classes gather rows from interp_filt when there is no bank.
-    if (st->coeffs == interp_filt) {
-        PhaseClassPlan classes;
-        ClassPairsOfFrame pairs;
-        if (planClassPairs(st, plan.useBank ? bank : nullptr, classes, pairs)) {
-            return runPhaseClasses<kChannels>(st, classes, pairs);
+    PhaseClassPlan classes;
+    switch (choosePath(st, bank, &classes)) {
+        case KernelPath::kPortable:
+            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+        case KernelPath::kPhaseClasses: {
+            const int32_t outputs = runPhaseClasses<kChannels>(st, classes);
+            if (outputs >= 0) return outputs;
+            break;
         }
+        case KernelPath::kWindows:
+            return windowFrameLoop<kChannels>(st, bank);
+        case KernelPath::kFrameLoop:
+            break;
     }
-    // Two groups (one of them possibly the padded remainder) read 16 samples
-    // on each side, as the windows do.
-    if (plan.useBank && plan.scalarRem == 0 && plan.vecGroups == 2 && bank->reversed != nullptr) {
-        return windowFrameLoop<kChannels>(st, bank);
-    }
-    return resampleFramePlanned<kChannels, Avx2Dot>(st, bank, plan);
+    return resampleFramePlanned<kChannels, Avx2Dot>(st, bank, vectorPlanFor(st, bank));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// NEON resampling kernels for 32-bit ARM. A frame takes one of three paths,
-// each computing exactly what the portable kernel computes:
+// NEON resampling kernels for 32-bit ARM. A frame takes the path choosePath
+// names (kernel_path.h), each computing exactly what the portable kernel
+// computes:
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs per block side by side on vector
@@ -33,8 +34,11 @@
 
 // gcc's scheduling before register allocation hoists the loads of later
 // outputs' windows and rows over the sums of earlier ones and runs out of
-// NEON registers; the spills cost more than the schedule gains.
+// NEON registers; the spills cost more than the schedule gains. For the
+// kernels of this file only (clang's counterpart: keepInRegisters,
+// neon_lanes.h).
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
 #pragma GCC optimize("no-schedule-insns")
 #endif
 
@@ -116,26 +120,24 @@ struct NeonDot {
     }
 };
 
-// The first path that serves the frame. The first two need interp_filt as
-// the table (the phase classes fold the centre term h[0] = 4096 into a
-// partial sum; the windows take rows from the step's bank).
+// The path choosePath names for the frame.
 template <int kChannels>
 int32_t resampleFrameNeon(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
-    }
-    const VectorPlan plan = vectorPlanFor(st, bank);
-    if (st->coeffs == interp_filt) {
-        PhaseClassPlan classes;
-        if (planPhaseClasses(st, plan.useBank ? bank : nullptr, classes)) {
-            return runPhaseClasses<kChannels>(st, classes);
+    PhaseClassPlan classes;
+    switch (choosePath(st, bank, &classes)) {
+        case KernelPath::kPortable:
+            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+        case KernelPath::kPhaseClasses: {
+            const int32_t outputs = runPhaseClasses<kChannels>(st, classes);
+            if (outputs >= 0) return outputs;
+            break;
         }
+        case KernelPath::kWindows:
+            return windowFrame<kChannels>(st, bank);
+        case KernelPath::kFrameLoop:
+            break;
     }
-    if (plan.useBank && bank->reversed != nullptr && st->in_pos >= 0 &&
-        st->in_pos < st->frame_len) {
-        return windowFrame<kChannels>(st, bank);
-    }
-    return resampleFramePlanned<kChannels, NeonDot>(st, bank, plan);
+    return resampleFramePlanned<kChannels, NeonDot>(st, bank, vectorPlanFor(st, bank));
 }
 
 }  // namespace
@@ -150,5 +152,9 @@ int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
 
 }  // namespace resampler
 }  // namespace jov
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 #endif  // JOV_RESAMPLE_HAVE_NEON

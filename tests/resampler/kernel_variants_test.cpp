@@ -19,11 +19,10 @@
 namespace {
 
 using jov::resampler::availableKernels;
-using jov::resampler::bankEntries;
-using jov::resampler::buildCoeffBank;
 using jov::resampler::CoeffBank;
 using jov::resampler::coeffBankFor;
 using jov::resampler::KernelList;
+using jov::resampler::OwnedCoeffBank;
 using jov::resampler::preferredKernel;
 using jov::resampler::ResampleKernel;
 using jovtest::KernelFrame;
@@ -168,11 +167,10 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelVariant);
 TEST_P(KernelVariant, MatchesPortableForEveryStep) {
     const ResampleKernel& kernel = variantNamed(GetParam());
     std::mt19937 rng(20240611);
-    std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 461; ++step) {
         const int taps = 5121 / step;
-        storage.assign(static_cast<size_t>(bankEntries(step)), 0);
-        const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+        const OwnedCoeffBank owned(step);
+        const CoeffBank& ownBank = owned.bank();
         const CoeffBank* bank = &ownBank;
         for (int frameLen : {128, taps < 16 ? 16 : taps}) {
             for (bool stereo : {false, true}) {
@@ -291,11 +289,10 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
         {461, 0, 9 * (kPhaseOne / 64)},
     };
     std::mt19937 rng(99);
-    std::vector<int16_t> storage;
     for (const Advance& adv : advances) {
         // Built here: the shared arena may be full when this test runs.
-        storage.assign(static_cast<size_t>(bankEntries(adv.step)), 0);
-        const CoeffBank ownBank = buildCoeffBank(adv.step, storage.data());
+        const OwnedCoeffBank owned(adv.step);
+        const CoeffBank& ownBank = owned.bank();
         const CoeffBank* bank = &ownBank;
         for (int frameLen : {16, 17, 18, 19, 33, 128, 129, 130, 131}) {
             for (int32_t phase : {0, 1 << 24, 1, kPhaseOne - 1}) {
@@ -348,13 +345,12 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
         {1, 5},                  // drift +5 per output
     };
     std::mt19937 rng(5150);
-    std::vector<int16_t> storage;
     for (const Advance& adv : advances) {
         for (int32_t step = 40; step <= 461; ++step) {
             const int32_t taps = 5121 / step;
             if (step > 40 && 5121 / (step - 1) == taps) continue;
-            storage.assign(static_cast<size_t>(bankEntries(step)), 0);
-            const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+            const OwnedCoeffBank owned(step);
+            const CoeffBank& ownBank = owned.bank();
             const int32_t nearGrid = static_cast<int32_t>(rng() % 512) << 16;
             const int32_t phases[] = {0, static_cast<int32_t>(rng() % kPhaseOne),
                                       nearGrid == 0 ? 40 : nearGrid - 40, nearGrid + 40};
@@ -467,10 +463,10 @@ TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
 }
 
 TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
-    std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 511; ++step) {
-        storage.assign(static_cast<size_t>(bankEntries(step)), jovtest::kOutputSentinel);
-        const CoeffBank bank = buildCoeffBank(step, storage.data());
+        const OwnedCoeffBank owned(step, jovtest::kOutputSentinel);
+        const CoeffBank& bank = owned.bank();
+        const std::vector<int16_t>& storage = owned.storage();
         const int taps = 5121 / step;
         ASSERT_EQ(bank.step, step);
         ASSERT_EQ(bank.taps, taps);
@@ -508,10 +504,10 @@ TEST_F(SharedBanks, AreBuiltOnceWithTheSameRows) {
         const CoeffBank* bank = coeffBankFor(step);
         ASSERT_NE(bank, nullptr) << step;
         EXPECT_EQ(coeffBankFor(step), bank);
-        std::vector<int16_t> storage(static_cast<size_t>(bankEntries(step)));
-        const CoeffBank own = buildCoeffBank(step, storage.data());
-        ASSERT_EQ(bank->width, own.width);
-        EXPECT_EQ(std::memcmp(bank->rows, own.rows, storage.size() * sizeof(int16_t)), 0);
+        const OwnedCoeffBank own(step);
+        ASSERT_EQ(bank->width, own.bank().width);
+        EXPECT_EQ(std::memcmp(bank->rows, own.bank().rows, own.storage().size() * sizeof(int16_t)),
+                  0);
     }
 }
 

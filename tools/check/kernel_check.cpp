@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -106,16 +107,13 @@ private:
 // may be full), or none outside the banks' range.
 struct OwnBank {
     explicit OwnBank(int32_t step) {
-        if (step < jov::resampler::kMinBankStep || step > jov::resampler::kMaxBankStep) return;
-        storage.assign(static_cast<size_t>(jov::resampler::bankEntries(step)), 0);
-        bank = jov::resampler::buildCoeffBank(step, storage.data());
-        valid = true;
+        if (step >= jov::resampler::kMinBankStep && step <= jov::resampler::kMaxBankStep) {
+            owned = std::make_unique<jov::resampler::OwnedCoeffBank>(step);
+        }
     }
-    const CoeffBank* get() const { return valid ? &bank : nullptr; }
+    const CoeffBank* get() const { return owned ? &owned->bank() : nullptr; }
 
-    std::vector<int16_t> storage;
-    CoeffBank bank{};
-    bool valid = false;
+    std::unique_ptr<jov::resampler::OwnedCoeffBank> owned;
 };
 
 std::string pairName(int32_t inRate, int32_t outRate, bool stereo) {
