@@ -6,20 +6,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
 #include "peers/resampler.h"
+#include "resampler/benchmark_tasks.h"
 
 namespace jovarm {
 
 using jovbench::Task;
 
-const std::vector<Task> kTasks = {
-    {"8000to16000_mono", 8000, 16000, 1},     {"16000to8000_mono", 16000, 8000, 1},
-    {"48000to16000_mono", 48000, 16000, 1},   {"16000to48000_mono", 16000, 48000, 1},
-    {"44100to48000_stereo", 44100, 48000, 2}, {"48000to44100_stereo", 48000, 44100, 2},
-};
+const std::vector<Task> kTasks(std::begin(jov::resampler::kBenchmarkTasks),
+                               std::end(jov::resampler::kBenchmarkTasks));
 
 constexpr int kWarmupBlocks = 20;
 constexpr int kCountedBlocks = 100;

@@ -10,6 +10,7 @@
 
 #include "fifo/conversion_bounds.h"
 #include "jov_rate_convert.h"
+#include "resampler/benchmark_tasks.h"
 #include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
 
@@ -26,18 +27,8 @@ constexpr int kL = jov::fifoconv::kFrameLen;
 // ones that the FIFO converts is checked.
 constexpr int32_t kCommonRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-// A rate pair and a layout.
-struct Task {
-    int32_t inRate;
-    int32_t outRate;
-    bool stereo;
-};
-
-// The benchmark's six tasks (bench/arm, README).
-constexpr Task kTasks[] = {
-    {8000, 16000, false},  {16000, 8000, false}, {48000, 16000, false},
-    {16000, 48000, false}, {44100, 48000, true}, {48000, 44100, true},
-};
+using Task = jov::resampler::BenchmarkTask;
+using jov::resampler::kBenchmarkTasks;
 
 // A converter as AudioFifo drives it (two channels, planar, so that both
 // histories are set up), after its first full frame: the streaming layer has
@@ -221,7 +212,7 @@ double nsPerOutput(const ResampleKernel& kernel, const Task& task, double budget
     }
     const OwnBank bank(frame.state().filter_step);
     const CoeffBank* usedBank = kernel.usesBank ? bank.get() : nullptr;
-    const int channels = task.stereo ? 2 : 1;
+    const int channels = task.channels;
     double best = std::numeric_limits<double>::infinity();
     double spentMs = 0.0;
     do {
@@ -229,7 +220,8 @@ double nsPerOutput(const ResampleKernel& kernel, const Task& task, double budget
         int64_t outputs = 0;
         // The same frame again and again: a kernel leaves the state where the
         // next frame starts, and the history stays the same.
-        for (int i = 0; i < 16; ++i) outputs += frame.run(kernel, usedBank, task.stereo) * channels;
+        for (int i = 0; i < 16; ++i)
+            outputs += frame.run(kernel, usedBank, task.channels == 2) * channels;
         const std::chrono::duration<double, std::nano> spent =
             std::chrono::steady_clock::now() - start;
         best = std::min(best, spent.count() / static_cast<double>(outputs));
@@ -288,8 +280,8 @@ void checkIdentical(const Kernels& kernels, int frames, Report* report,
 
 std::vector<TaskTimes> checkTimes(const Kernels& kernels, double budgetMs, Report* report) {
     std::vector<TaskTimes> times;
-    for (const Task& task : kTasks) {
-        TaskTimes t{pairName(task.inRate, task.outRate, task.stereo), {}};
+    for (const Task& task : kBenchmarkTasks) {
+        TaskTimes t{pairName(task.inRate, task.outRate, task.channels == 2), {}};
         std::string text;
         for (const ResampleKernel* k : kernels) {
             t.nsPerOutput.push_back(nsPerOutput(*k, task, budgetMs));
