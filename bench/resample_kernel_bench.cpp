@@ -26,9 +26,9 @@
 
 #include "../tests/resampler/reference_model.h"
 #include "jov_rate_convert.h"
-#include "resampler/benchmark_tasks.h"
-#include "resampler/coeff_bank.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/benchmark_tasks.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace {
 

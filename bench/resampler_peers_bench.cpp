@@ -33,7 +33,7 @@
 
 #include "peers/quality.h"
 #include "peers/resampler.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace jovbench {
 

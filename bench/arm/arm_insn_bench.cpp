@@ -37,7 +37,7 @@
 #include "counter_check.h"
 #include "insn_counter.h"
 #include "peers/resampler.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 #include "task_input.h"
 
 namespace jovarm {

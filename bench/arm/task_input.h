@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "peers/resampler.h"
-#include "resampler/benchmark_tasks.h"
+#include "resampler/kernels/benchmark_tasks.h"
 
 namespace jovarm {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "resampler/benchmark_tasks.h"
+#include "resampler/kernels/benchmark_tasks.h"
 
 namespace jov {
 namespace resampler {
@@ -31,7 +31,7 @@ public:
     virtual int process(const int16_t* in, int inFrames, int16_t* out, int outRoom) = 0;
 };
 
-// A conversion the benchmarks time or count (resampler/benchmark_tasks.h).
+// A conversion the benchmarks time or count (resampler/kernels/benchmark_tasks.h).
 using Task = jov::resampler::BenchmarkTask;
 
 // A peer library refused or stalled: the measurement is meaningless.

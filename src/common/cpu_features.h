@@ -10,8 +10,9 @@
 #include <atomic>
 
 // The NEON variants exist where the build compiled its NEON files
-// (src/resampler/resample_neon*.cpp, src/fifo/reversed_copy_neon.cpp) with
-// NEON and says so by JOV_RESAMPLE_NEON_KERNEL (CMakeLists.txt, Android.bp).
+// (src/resampler/kernels/resample_neon.cpp, src/resampler/kernels/stream_copies_neon.cpp,
+// src/fifo/reversed_copy_neon.cpp) with NEON and says so by JOV_RESAMPLE_NEON_KERNEL
+// (CMakeLists.txt, Android.bp).
 #if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
 #define JOV_HAVE_NEON_VARIANTS 1
 #endif

@@ -2,7 +2,7 @@
 // the shape dispatcher that runs the phase-class path: a plan that stops
 // serving its frames, or a shape that runs another shape's kernel, fails
 // here even though every path computes the portable kernel's outputs.
-#include "resampler/kernel_path.h"
+#include "resampler/kernels/kernel_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "jov_rate_convert.h"
 #include "kernel_frame.h"
-#include "resampler/coeff_bank.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "resampler/coeff_bank.h"
 #include "resampler/kernel_frame.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 #include "resampler/reference_model.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "resampler/kernel_frame.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace {
 

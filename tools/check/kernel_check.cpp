@@ -10,9 +10,9 @@
 
 #include "fifo/conversion_bounds.h"
 #include "jov_rate_convert.h"
-#include "resampler/benchmark_tasks.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
+#include "resampler/kernels/benchmark_tasks.h"
+#include "resampler/kernels/coeff_bank.h"
 
 namespace jovcheck {
 namespace {

@@ -21,18 +21,18 @@
 // own, and are scaled and saturated on vector lanes.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
-#ifndef JOV_RESAMPLER_NEON_WINDOW_LOOP_H
-#define JOV_RESAMPLER_NEON_WINDOW_LOOP_H
+#ifndef JOV_RESAMPLER_KERNELS_WINDOW_LOOP_NEON_H
+#define JOV_RESAMPLER_KERNELS_WINDOW_LOOP_NEON_H
 
 #include <arm_neon.h>
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
-#include "resampler/neon_lanes.h"
-#include "resampler/resample_frame_loop.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/lanes_neon.h"
 
 namespace jov {
 namespace resampler {
@@ -458,4 +458,4 @@ JOV_NEON_FRAME_LOOP int32_t windowFrame(rate_convert_state* st, const CoeffBank*
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_NEON_WINDOW_LOOP_H
+#endif  // JOV_RESAMPLER_KERNELS_WINDOW_LOOP_NEON_H

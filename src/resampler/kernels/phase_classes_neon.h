@@ -9,20 +9,20 @@
 // vst4).
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
-#ifndef JOV_RESAMPLER_NEON_PHASE_CLASSES_H
-#define JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+#ifndef JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H
+#define JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H
 
 #include <arm_neon.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
-#include "resampler/kernel_path.h"
-#include "resampler/neon_lanes.h"
-#include "resampler/resample_frame_loop.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
+#include "resampler/kernels/lanes_neon.h"
 
 namespace jov {
 namespace resampler {
@@ -399,4 +399,4 @@ int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+#endif  // JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H

@@ -2,8 +2,8 @@
 // ARM instruction counts and the kernels' instruction budget (bench/arm), the
 // bring-up check's timings (tools/check) and the x86 benchmarks (bench/).
 // Data only; the library itself uses none of it.
-#ifndef JOV_RESAMPLER_BENCHMARK_TASKS_H
-#define JOV_RESAMPLER_BENCHMARK_TASKS_H
+#ifndef JOV_RESAMPLER_KERNELS_BENCHMARK_TASKS_H
+#define JOV_RESAMPLER_KERNELS_BENCHMARK_TASKS_H
 
 #include <stdint.h>
 
@@ -38,4 +38,4 @@ constexpr BenchmarkTask kHostBenchmarkTasks[] = {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_BENCHMARK_TASKS_H
+#endif  // JOV_RESAMPLER_KERNELS_BENCHMARK_TASKS_H

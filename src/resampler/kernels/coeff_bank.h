@@ -14,8 +14,8 @@
 // Banks live in a bounded static arena and are built on first request, without
 // locks: the first caller builds, concurrent callers get no bank meanwhile (and
 // use the gather path), and once the arena is full further steps get none.
-#ifndef JOV_RESAMPLER_COEFF_BANK_H
-#define JOV_RESAMPLER_COEFF_BANK_H
+#ifndef JOV_RESAMPLER_KERNELS_COEFF_BANK_H
+#define JOV_RESAMPLER_KERNELS_COEFF_BANK_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -97,4 +97,4 @@ void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t wi
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_COEFF_BANK_H
+#endif  // JOV_RESAMPLER_KERNELS_COEFF_BANK_H

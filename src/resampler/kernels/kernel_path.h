@@ -13,7 +13,7 @@
 //                  advance that does not repeat: four output positions per
 //                  pass, each output's taps in two spans of 16 samples;
 //   kFrameLoop     everything else: output by output, 8 taps per side at a
-//                  time (resample_frame_loop.h).
+//                  time (frame_loop.h).
 //
 // The words of the plan, used in every kernel file:
 //   phase      an output's position past cur, Q25 (0 <= phase < 2^25);
@@ -39,14 +39,14 @@
 // Internal linkage: every kernel file compiles its own copy of the inline
 // helpers, for its ISA; choosePath itself is compiled once, without vector
 // instructions.
-#ifndef JOV_RESAMPLER_KERNEL_PATH_H
-#define JOV_RESAMPLER_KERNEL_PATH_H
+#ifndef JOV_RESAMPLER_KERNELS_KERNEL_PATH_H
+#define JOV_RESAMPLER_KERNELS_KERNEL_PATH_H
 
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
+#include "resampler/kernels/coeff_bank.h"
 
 namespace jov {
 namespace resampler {
@@ -200,4 +200,4 @@ inline int32_t dispatchShape(int32_t period, int32_t stride, Run& run) {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_KERNEL_PATH_H
+#endif  // JOV_RESAMPLER_KERNELS_KERNEL_PATH_H

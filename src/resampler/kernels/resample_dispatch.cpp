@@ -3,9 +3,9 @@
 // supports, chosen once; the choice never changes a result.
 #include "common/cpu_features.h"
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace jov {
 namespace resampler {

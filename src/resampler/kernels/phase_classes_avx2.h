@@ -21,20 +21,20 @@
 // sample read is one some output of the block reads anyway, inside the
 // history window the plan checked.
 //
-// Include after resample_frame_loop.h; only resample_avx2.cpp does.
-#ifndef JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
-#define JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
+// Include after frame_loop.h; only resample_avx2.cpp does.
+#ifndef JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H
+#define JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H
 
 #include <immintrin.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
-#include "resampler/kernel_path.h"
-#include "resampler/resample_frame_loop.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
 
 namespace jov {
 namespace resampler {
@@ -570,4 +570,4 @@ JOV_KERNEL_TARGET int32_t runPhaseClasses(rate_convert_state* st, const PhaseCla
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
+#endif  // JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H

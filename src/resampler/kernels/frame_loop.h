@@ -18,8 +18,8 @@
 // that file's target attribute (empty where the file's compile flags select
 // the ISA): every function here carries it, and all of it has internal
 // linkage, so each ISA gets its own copy compiled for it.
-#ifndef JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
-#define JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+#ifndef JOV_RESAMPLER_KERNELS_FRAME_LOOP_H
+#define JOV_RESAMPLER_KERNELS_FRAME_LOOP_H
 
 #ifndef JOV_KERNEL_TARGET
 #error "define JOV_KERNEL_TARGET (the kernel file's target attribute, or empty) first"
@@ -28,11 +28,11 @@
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
-#include "resampler/kernel_path.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace jov {
 namespace resampler {
@@ -223,4 +223,4 @@ JOV_KERNEL_TARGET int32_t resampleFrameVector(rate_convert_state* st, const Coef
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+#endif  // JOV_RESAMPLER_KERNELS_FRAME_LOOP_H

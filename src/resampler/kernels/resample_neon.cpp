@@ -4,15 +4,15 @@
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs per block side by side on vector
-//     lanes (neon_phase_classes.h);
+//     lanes (phase_classes_neon.h);
 //   - other advances with 9 to 16 taps per side (steps 302 and up, such as
 //     44100 <-> 48000 and up-sampling by 6): four output positions per pass,
-//     each output's taps in two windows of 16 samples (neon_window_loop.h);
+//     each output's taps in two windows of 16 samples (window_loop_neon.h);
 //   - everything else: output by output, each group of 8 taps per side
 //     summed by four widening multiply-accumulates (NeonDot below) in the
 //     vector kernels' shared frame loop.
 //
-// The build files compile this file and resample_neon_copy.cpp, and only
+// The build files compile this file and stream_copies_neon.cpp, and only
 // those, with NEON enabled and then define JOV_RESAMPLE_NEON_KERNEL for the
 // library: CMake gives them -mfpu=neon on every 32-bit ARM build (Debian's
 // armhf baseline has no NEON), Android.bp defines the macro on ARM variants
@@ -21,8 +21,8 @@
 // takes from its headers are scalar integer code, the same with or without
 // NEON.
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 
@@ -36,7 +36,7 @@
 // outputs' windows and rows over the sums of earlier ones and runs out of
 // NEON registers; the spills cost more than the schedule gains. For the
 // kernels of this file only (clang's counterpart: keepInRegisters,
-// neon_lanes.h).
+// lanes_neon.h).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC optimize("no-schedule-insns")
@@ -44,10 +44,10 @@
 
 // NEON comes from the file's compile flags.
 #define JOV_KERNEL_TARGET
-#include "resampler/resample_frame_loop.h"
-// After resample_frame_loop.h, which these take the frame step's helpers from.
-#include "resampler/neon_phase_classes.h"
-#include "resampler/neon_window_loop.h"
+#include "resampler/kernels/frame_loop.h"
+// After frame_loop.h, which these take the frame step's helpers from.
+#include "resampler/kernels/phase_classes_neon.h"
+#include "resampler/kernels/window_loop_neon.h"
 
 namespace jov {
 namespace resampler {

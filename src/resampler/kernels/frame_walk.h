@@ -3,8 +3,8 @@
 // frame (the advance per output and the state the frame leaves for the next).
 // Internal linkage, so that each kernel file compiles its own copy for its ISA
 // and no copy is shared between files built with different instruction sets.
-#ifndef JOV_RESAMPLER_FRAME_WALK_H
-#define JOV_RESAMPLER_FRAME_WALK_H
+#ifndef JOV_RESAMPLER_KERNELS_FRAME_WALK_H
+#define JOV_RESAMPLER_KERNELS_FRAME_WALK_H
 
 #include <stdint.h>
 
@@ -113,4 +113,4 @@ struct FrameWalk {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_FRAME_WALK_H
+#endif  // JOV_RESAMPLER_KERNELS_FRAME_WALK_H

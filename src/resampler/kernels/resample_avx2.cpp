@@ -3,7 +3,7 @@
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs side by side on 32-bit lanes
-//     (avx2_phase_classes.h);
+//     (phase_classes_avx2.h);
 //   - other advances with 9 to 16 taps per side: four output positions per
 //     pass, each output's taps in two windows of 16 samples (windowFrameLoop);
 //   - everything else: output by output in the vector kernels' shared frame
@@ -19,18 +19,18 @@
 // shared with other files included) holds an AVX2 instruction, and the
 // dispatch runs these kernels only where the CPU reports AVX2.
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
 #include <immintrin.h>
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
-#include "resampler/resample_frame_loop.h"
-// After resample_frame_loop.h, which it takes the frame step's helpers from.
-#include "resampler/avx2_phase_classes.h"
-#include "resampler/x86_lanes.h"
+#include "resampler/kernels/frame_loop.h"
+// After frame_loop.h, which it takes the frame step's helpers from.
+#include "resampler/kernels/lanes_x86.h"
+#include "resampler/kernels/phase_classes_avx2.h"
 
 namespace jov {
 namespace resampler {

@@ -2,8 +2,8 @@
 // saturation of four accumulators at once.
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
-#ifndef JOV_RESAMPLER_NEON_LANES_H
-#define JOV_RESAMPLER_NEON_LANES_H
+#ifndef JOV_RESAMPLER_KERNELS_LANES_NEON_H
+#define JOV_RESAMPLER_KERNELS_LANES_NEON_H
 
 #include <arm_neon.h>
 #include <stdint.h>
@@ -80,4 +80,4 @@ JOV_NEON_INLINE int16x4_t scaleFour(int32x4_t acc, int32x2_t gain) {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_NEON_LANES_H
+#endif  // JOV_RESAMPLER_KERNELS_LANES_NEON_H

@@ -9,11 +9,11 @@
 // blocks the frame has. Examples: equal rates and down-sampling by 2, 3 or 4
 // (P = 1, D = 1 to 4), up-sampling by 2 (P = 2, D = 1) and by 3 (P = 3, D = 1,
 // the phase drifting by one unit per period), 3 : 2 (P = 2, D = 3).
-#include "resampler/kernel_path.h"
+#include "resampler/kernels/kernel_path.h"
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
+#include "resampler/kernels/coeff_bank.h"
 
 namespace jov {
 namespace resampler {
