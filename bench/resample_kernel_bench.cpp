@@ -28,6 +28,7 @@
 #include "jov_rate_convert.h"
 #include "resampler/kernels/benchmark_tasks.h"
 #include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
 #include "resampler/kernels/resample_kernels.h"
 
 namespace {
@@ -39,32 +40,15 @@ constexpr int kL = 128;
 using Task = jov::resampler::BenchmarkTask;
 using jov::resampler::kHostBenchmarkTasks;
 
-// A converter state after its first frame, over random histories.
-struct KernelBench {
-    explicit KernelBench(const Task& task)
-        : histL(3 * kL), histR(3 * kL), in(kL), outL(10 * kL), outR(10 * kL) {
-        std::mt19937 rng(1);
-        rate_conv_params params{};
-        params.in_left = in.data();
-        params.out_left = outL.data();
-        params.hist_left = histL.data();
-        params.in_right = in.data();
-        params.out_right = outR.data();
-        params.hist_right = histR.data();
-        params.in_rate = task.inRate;
-        params.out_rate = task.outRate;
-        params.frame_len = kL;
-        params.first = 1;
-        params.stereo = task.channels == 2 ? 1 : 0;
-        state = rate_convert_state{};
-        rate_conv_init(&params, &state);
-        for (auto& v : histL) v = static_cast<int16_t>(rng() % 20000 - 10000);
-        for (auto& v : histR) v = static_cast<int16_t>(rng() % 20000 - 10000);
-        state.out_gain = state.base_gain;
-    }
-    std::vector<int16_t> histL, histR, in, outL, outR;
-    rate_convert_state state;
-};
+// A frame ready for a kernel at the start of a stream, over random histories.
+jov::resampler::KernelFrame kernelFrame(const Task& task) {
+    jov::resampler::KernelFrame k =
+        jov::resampler::KernelFrame::forPair(task.inRate, task.outRate, kL);
+    std::mt19937 rng(1);
+    for (auto& v : k.histL) v = static_cast<int16_t>(rng() % 20000 - 10000);
+    for (auto& v : k.histR) v = static_cast<int16_t>(rng() % 20000 - 10000);
+    return k;
+}
 
 // The same steps written as plain loops over explicit table indices (kept out
 // of line, so that callgrind can count it on its own).
@@ -88,7 +72,7 @@ __attribute__((noinline)) int32_t plainLoopMono(rate_convert_state* st) {
 }
 
 void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* kernel) {
-    KernelBench k(task);
+    jov::resampler::KernelFrame k = kernelFrame(task);
     const jov::resampler::CoeffBank* bank = kernel != nullptr && kernel->usesBank
                                                 ? jov::resampler::coeffBankFor(k.state.filter_step)
                                                 : nullptr;

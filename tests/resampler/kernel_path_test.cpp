@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "jov_rate_convert.h"
-#include "kernel_frame.h"
 #include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
 #include "resampler/kernels/resample_portable.h"
 
 namespace {
@@ -67,7 +67,8 @@ TEST(KernelPath, EachRatePairTakesItsPathOnEveryFrame) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.channels
                                         << " channels, frames of " << c.frameLen);
-        jovtest::KernelFrame f = jovtest::KernelFrame::forPair(c.inRate, c.outRate, c.frameLen);
+        jov::resampler::KernelFrame f =
+            jov::resampler::KernelFrame::forPair(c.inRate, c.outRate, c.frameLen);
         f.startAt(0, 0);
         const jov::resampler::CoeffBank* bank = jov::resampler::coeffBankFor(f.state.filter_step);
         ASSERT_NE(bank, nullptr);
@@ -87,23 +88,23 @@ TEST(KernelPath, EachRatePairTakesItsPathOnEveryFrame) {
 // What a vector kernel cannot serve goes to the portable kernel; a bank of
 // another step, or none, still leaves the other paths to the state.
 TEST(KernelPath, StatesOutsideTheVectorPathsGoToThePortableKernel) {
-    jovtest::KernelFrame f = jovtest::KernelFrame::forPair(48000, 16000, 128);
+    jov::resampler::KernelFrame f = jov::resampler::KernelFrame::forPair(48000, 16000, 128);
     f.startAt(0, 0);
     const jov::resampler::CoeffBank* bank = jov::resampler::coeffBankFor(f.state.filter_step);
     ASSERT_NE(bank, nullptr);
     EXPECT_EQ(jov::resampler::choosePath(&f.state, bank), KernelPath::kPhaseClasses);
     EXPECT_EQ(jov::resampler::choosePath(&f.state, nullptr), KernelPath::kPhaseClasses);
 
-    jovtest::KernelFrame otherTaps = f;
+    jov::resampler::KernelFrame otherTaps = f;
     otherTaps.state.tap_rem = static_cast<int16_t>(otherTaps.state.tap_rem + 1);
     EXPECT_EQ(jov::resampler::choosePath(&otherTaps.state, bank), KernelPath::kPortable);
-    jovtest::KernelFrame offGrid = f;
+    jov::resampler::KernelFrame offGrid = f;
     offGrid.state.phase = jov::resampler::kPhaseOne;
     EXPECT_EQ(jov::resampler::choosePath(&offGrid.state, bank), KernelPath::kPortable);
 
     // The windows need the step's own bank; without one the frame loop
     // gathers the rows.
-    jovtest::KernelFrame up = jovtest::KernelFrame::forPair(44100, 48000, 128);
+    jov::resampler::KernelFrame up = jov::resampler::KernelFrame::forPair(44100, 48000, 128);
     up.startAt(0, 0);
     const jov::resampler::CoeffBank* upBank = jov::resampler::coeffBankFor(up.state.filter_step);
     EXPECT_EQ(jov::resampler::choosePath(&up.state, upBank), KernelPath::kWindows);
@@ -151,7 +152,7 @@ TEST(ShapeDispatch, EveryPlannedShapeIsServed) {
     int planned = 0;
     for (int in : rates) {
         for (int out : rates) {
-            jovtest::KernelFrame f = jovtest::KernelFrame::forPair(in, out, 128);
+            jov::resampler::KernelFrame f = jov::resampler::KernelFrame::forPair(in, out, 128);
             f.startAt(0, 0);
             const jov::resampler::CoeffBank* bank =
                 jov::resampler::coeffBankFor(f.state.filter_step);

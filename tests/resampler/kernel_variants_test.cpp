@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "resampler/kernel_frame.h"
 #include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
 #include "resampler/kernels/resample_kernels.h"
 #include "resampler/kernels/resample_portable.h"
 #include "resampler/reference_model.h"
@@ -21,11 +21,11 @@ namespace {
 using jov::resampler::availableKernels;
 using jov::resampler::CoeffBank;
 using jov::resampler::coeffBankFor;
+using jov::resampler::KernelFrame;
 using jov::resampler::KernelList;
 using jov::resampler::OwnedCoeffBank;
 using jov::resampler::preferredKernel;
 using jov::resampler::ResampleKernel;
-using jovtest::KernelFrame;
 
 constexpr int32_t kPhaseOne = 1 << 25;
 
@@ -408,7 +408,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
             std::vector<int16_t> src(2 * n + 16);
             for (auto& v : src) v = static_cast<int16_t>(rng());
 
-            std::vector<int16_t> dst(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> dst(n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> want = dst;
             std::copy(src.begin() + static_cast<ptrdiff_t>(at),
                       src.begin() + static_cast<ptrdiff_t>(at + n),
@@ -425,7 +425,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
                 ASSERT_EQ(buf, moved) << "move of " << n << " by " << back;
             }
 
-            std::vector<int16_t> left(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> left(n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> right = left;
             std::vector<int16_t> wantLeft = left;
             std::vector<int16_t> wantRight = left;
@@ -437,7 +437,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
             ASSERT_EQ(left, wantLeft) << "split of " << n;
             ASSERT_EQ(right, wantRight) << "split of " << n;
 
-            std::vector<int16_t> merged(2 * n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> merged(2 * n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> wantMerged = merged;
             for (size_t k = 0; k < n; ++k) {
                 wantMerged[at + 2 * k] = wantLeft[at + k];
@@ -464,7 +464,7 @@ TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
 
 TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
     for (int32_t step = 40; step <= 511; ++step) {
-        const OwnedCoeffBank owned(step, jovtest::kOutputSentinel);
+        const OwnedCoeffBank owned(step, jov::resampler::kOutputSentinel);
         const CoeffBank& bank = owned.bank();
         const std::vector<int16_t>& storage = owned.storage();
         const int taps = 5121 / step;
