@@ -25,7 +25,8 @@
 //              residue holds x[m + D j + r] at entry j of residue r);
 //   block      16 outputs of one class, one per lane (kBlockLanes);
 //   span       16 consecutive history samples, the taps of one side of one
-//              output in the window path;
+//              output in the window path (kWindows, named for its spans);
+//   history window  the 3L samples of a channel that a frame reads;
 //   remaining  outputs (or samples) still to produce; counts are named for
 //              what they count (outputs, passes, taps).
 //

@@ -28,7 +28,7 @@ namespace {
 // of the source, as a statement with side effects that no later load moves
 // above: the sums are then computed there, in the order of the source.
 //   clang: on. Its scheduler otherwise moves the multiplies towards the end of
-//          a block or pass, keeps every row, window and piece they read live
+//          a block or pass, keeps every row, span and piece they read live
 //          until then and spills them to the stack (without it: 49.8 and 50.9
 //          instructions per output on the stereo benchmark tasks instead of
 //          about 31, 19.8 to 80.0 instead of 17.6 to 57.1 on the mono ones).

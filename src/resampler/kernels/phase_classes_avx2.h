@@ -512,8 +512,9 @@ JOV_KERNEL_TARGET void classFrameChannel(const int16_t* cur, int16_t* dst,
                 }
             }
             const int32_t first = (s + b) * kBlockOutputs;
-            const int32_t left = plan.outputs - first;
-            const int32_t count = left < both * kBlockOutputs ? left : both * kBlockOutputs;
+            const int32_t remaining = plan.outputs - first;
+            const int32_t count =
+                remaining < both * kBlockOutputs ? remaining : both * kBlockOutputs;
             interleaveClasses<kPeriod>(classes, count, dst + first);
             source += 2 * LaneLayout<kStride>::kBlock;
         }

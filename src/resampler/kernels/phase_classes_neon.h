@@ -44,7 +44,7 @@ struct StridedPieces<1> {
     using Piece = int16x8_t;
     static Piece load(const int16_t* p) { return vld1q_s16(p); }
     template <int d>
-    static int16x8_t window(const Piece& piece) {
+    static int16x8_t tapLanes(const Piece& piece) {
         return piece;
     }
 };
@@ -55,7 +55,7 @@ struct StridedPieces<2> {
     using Piece = int16x8x2_t;
     static Piece load(const int16_t* p) { return vld2q_s16(p); }
     template <int d>
-    static int16x8_t window(const Piece& piece) {
+    static int16x8_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
@@ -66,7 +66,7 @@ struct StridedPieces<3> {
     using Piece = int16x4x3_t;
     static Piece load(const int16_t* p) { return vld3_s16(p); }
     template <int d>
-    static int16x4_t window(const Piece& piece) {
+    static int16x4_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
@@ -77,7 +77,7 @@ struct StridedPieces<4> {
     using Piece = int16x4x4_t;
     static Piece load(const int16_t* p) { return vld4_s16(p); }
     template <int d>
-    static int16x4_t window(const Piece& piece) {
+    static int16x4_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
@@ -124,27 +124,28 @@ JOV_NEON_INLINE int16x4_t coeffHalf(int16x8_t coeffs) {
     }
 }
 
-// sums (lanes of piece p) += window * coeffs[t]; the first product of a
+// sums (lanes of piece p) += samples * coeffs[t] (one tap's samples of
+// those lanes); the first product of a
 // partial sum starts it.
 template <int t, bool kFirst>
-JOV_NEON_INLINE void windowProducts(int32x4_t& sums, int16x4_t window, int16x8_t coeffs) {
+JOV_NEON_INLINE void tapProducts(int32x4_t& sums, int16x4_t samples, int16x8_t coeffs) {
     static_assert(t >= 0 && t < kGroupTaps, "a tap of one group");
     if constexpr (kFirst) {
-        sums = vmull_lane_s16(window, coeffHalf<t>(coeffs), t & 3);
+        sums = vmull_lane_s16(samples, coeffHalf<t>(coeffs), t & 3);
     } else {
-        sums = vmlal_lane_s16(sums, window, coeffHalf<t>(coeffs), t & 3);
+        sums = vmlal_lane_s16(sums, samples, coeffHalf<t>(coeffs), t & 3);
     }
 }
 
 template <int t, bool kFirst, int p>
-JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x8_t window, int16x8_t coeffs) {
-    windowProducts<t, kFirst>(sums.template at<2 * p>(), vget_low_s16(window), coeffs);
-    windowProducts<t, kFirst>(sums.template at<2 * p + 1>(), vget_high_s16(window), coeffs);
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x8_t samples, int16x8_t coeffs) {
+    tapProducts<t, kFirst>(sums.template at<2 * p>(), vget_low_s16(samples), coeffs);
+    tapProducts<t, kFirst>(sums.template at<2 * p + 1>(), vget_high_s16(samples), coeffs);
 }
 
 template <int t, bool kFirst, int p>
-JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x4_t window, int16x8_t coeffs) {
-    windowProducts<t, kFirst>(sums.template at<p>(), window, coeffs);
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x4_t samples, int16x8_t coeffs) {
+    tapProducts<t, kFirst>(sums.template at<p>(), samples, coeffs);
 }
 
 // The taps of piece p of one chunk: offset d of the chunk is tap kFirstTap -
@@ -157,7 +158,7 @@ JOV_NEON_INLINE void pieceTaps(BlockSums& sums, const typename StridedPieces<kSt
         constexpr int tap = kBackward ? kFirstTap - d : kFirstTap + d;
         if constexpr (tap >= 0 && tap < kTaps) {
             pieceProducts<tap, kStart && d == 0, p>(
-                sums, StridedPieces<kStride>::template window<d>(piece), coeffs);
+                sums, StridedPieces<kStride>::template tapLanes<d>(piece), coeffs);
         }
         pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p, d + 1>(sums, piece, coeffs);
     }
@@ -341,8 +342,8 @@ void classChannel(const int16_t* cur, int16_t* dst, int16_t* tail, int32_t c,
     for (int32_t b = 0; b < plan.blocks; ++b) {
         int16x8_t out[2];
         classBlock<kStride>(cur, pc, groups, rem, centreCoeff, gain, out);
-        const bool whole = plan.outputs - b * kBlockOutputs >= kBlockOutputs;
-        storeClass<kPeriod>(whole ? dst : tail, c, out);
+        const bool complete = plan.outputs - b * kBlockOutputs >= kBlockOutputs;
+        storeClass<kPeriod>(complete ? dst : tail, c, out);
         cur += kBlockLanes * kStride;
         dst += kBlockOutputs;
     }
@@ -357,10 +358,11 @@ inline void classFrameChannel(const int16_t* cur, int16_t* dst, const PhaseClass
     for (int32_t c = 0; c < kPeriod; ++c) {
         classChannel<kPeriod, kStride>(cur, dst, tail, c, plan, groups, rem, centreCoeff, gain);
     }
-    const int32_t whole = plan.outputs / kBlockOutputs;
-    const int32_t left = plan.outputs - whole * kBlockOutputs;
-    if (left != 0) {
-        memcpy(dst + whole * kBlockOutputs, tail, sizeof(int16_t) * static_cast<size_t>(left));
+    const int32_t complete = plan.outputs / kBlockOutputs;
+    const int32_t remaining = plan.outputs - complete * kBlockOutputs;
+    if (remaining != 0) {
+        memcpy(dst + complete * kBlockOutputs, tail,
+               sizeof(int16_t) * static_cast<size_t>(remaining));
     }
 }
 

@@ -7,7 +7,7 @@
 //     lanes (phase_classes_neon.h);
 //   - other advances with 9 to 16 taps per side (steps 302 and up, such as
 //     44100 <-> 48000 and up-sampling by 6): four output positions per pass,
-//     each output's taps in two windows of 16 samples (window_loop_neon.h);
+//     each output's taps in two spans of 16 samples (window_loop_neon.h);
 //   - everything else: output by output, each group of 8 taps per side
 //     summed by four widening multiply-accumulates (NeonDot below) in the
 //     vector kernels' shared frame loop.
@@ -33,7 +33,7 @@
 #include <arm_neon.h>
 
 // gcc's scheduling before register allocation hoists the loads of later
-// outputs' windows and rows over the sums of earlier ones and runs out of
+// outputs' spans and rows over the sums of earlier ones and runs out of
 // NEON registers; the spills cost more than the schedule gains. For the
 // kernels of this file only (clang's counterpart: keepInRegisters,
 // lanes_neon.h).

@@ -1,19 +1,19 @@
 // The NEON kernels' path for filters of 9 to 16 taps per side (steps 302 and
 // up: every up-sampling and 48000->44100) whose advance does not repeat
-// within a few outputs. An output's taps then lie in two windows of 16
+// within a few outputs. An output's taps then lie in two spans of 16
 // history samples: backward x[n+b-15 .. n+b] (b = -1 at phase 0, else 0)
 // against the bank's reversed row, forward x[n+1 .. n+16] against the plain
-// row. Each window and each row is one de-interleaving load (vld2: even lanes
+// row. Each span and each row is one de-interleaving load (vld2: even lanes
 // in one vector, odd in the other, so that sample and coefficient pairs stay
-// matched), and the backward window's upper half and the forward window's
+// matched), and the backward span's upper half and the forward span's
 // lower half hold the group's products, the other halves the remainder's.
 //
 // A pass takes four output positions. A frame goes in runs of up to 32
 // passes: first the run's addresses are computed on vector lanes (phases,
-// carries, rows, windows) and stored, one vst4 per pass, then a loop of its
+// carries, rows, spans) and stored, one vst4 per pass, then a loop of its
 // own sums the run from them, so that neither loop holds the other's
 // registers. Passes with an output on the grid (phase 0, which moves the
-// backward window and adds the centre term) end a run and compute their
+// backward span and adds the centre term) end a run and compute their
 // addresses one by one instead. For two channels each position's rows are
 // loaded once; each channel's sums are complete before the next load (clang
 // would otherwise defer them). Each pair of outputs' group and remainder
@@ -38,28 +38,27 @@ namespace jov {
 namespace resampler {
 namespace {
 
-static_assert(kReversedRowWidth == 16, "a window is 16 taps, one vld2 of two vectors");
+static_assert(kReversedRowWidth == 16, "a span is 16 taps, one vld2 of two vectors");
 
 // The coefficient rows of one output, de-interleaved.
-struct WindowRows {
+struct SpanRows {
     int16x8x2_t back;  // reversed row: lane j pairs with x[n+b-15+j], tap 15 - j
     int16x8x2_t fwd;   // row: lane j pairs with x[n+1+j], tap j
 };
 
-JOV_NEON_INLINE WindowRows loadRows(const int16_t* rowB, const int16_t* rowF) {
-    return WindowRows{vld2q_s16(rowB), vld2q_s16(rowF)};
+JOV_NEON_INLINE SpanRows loadRows(const int16_t* rowB, const int16_t* rowF) {
+    return SpanRows{vld2q_s16(rowB), vld2q_s16(rowF)};
 }
 
 // The group and remainder sums of one output (four lanes each).
-struct WindowSums {
+struct SpanSums {
     int32x4_t group;
     int32x4_t rem;
 };
 
-JOV_NEON_INLINE WindowSums windowSums(const int16_t* back, const int16_t* fwd,
-                                      const WindowRows& rows) {
-    // The backward window's products before the forward window is loaded:
-    // only one window is live at a time.
+JOV_NEON_INLINE SpanSums spanSums(const int16_t* back, const int16_t* fwd, const SpanRows& rows) {
+    // The backward span's products before the forward span is loaded:
+    // only one span is live at a time.
     const int16x8x2_t x = vld2q_s16(back);
     int32x4_t group = vmull_s16(vget_high_s16(x.val[0]), vget_high_s16(rows.back.val[0]));
     int32x4_t rem = vmull_s16(vget_low_s16(x.val[0]), vget_low_s16(rows.back.val[0]));
@@ -70,7 +69,7 @@ JOV_NEON_INLINE WindowSums windowSums(const int16_t* back, const int16_t* fwd,
     rem = vmlal_s16(rem, vget_high_s16(y.val[0]), vget_high_s16(rows.fwd.val[0]));
     group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
     rem = vmlal_s16(rem, vget_high_s16(y.val[1]), vget_high_s16(rows.fwd.val[1]));
-    return WindowSums{group, rem};
+    return SpanSums{group, rem};
 }
 
 // Up to four outputs of lanes 0 to count - 1.
@@ -132,7 +131,7 @@ JOV_NEON_INLINE void laneRows(const WindowFrame& f, uint32x4_t phases, PassLanes
 }
 
 // With kClamp, offsets beyond lastOffset (the places of a frame's last pass
-// past the frame's end) are moved back to it, so that their windows stay
+// past the frame's end) are moved back to it, so that their spans stay
 // inside the history; their results are not stored.
 template <bool kClamp>
 JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur,
@@ -192,8 +191,8 @@ inline void passAddresses(const rate_convert_state* st, const CoeffBank* bank,
 // together from its lanes. The passes of a run are found first, then summed,
 // so that the summing loop holds no address vectors or their constants.
 struct alignas(16) PositionAddresses {
-    uint32_t back;       // backward window, left channel
-    uint32_t backRight;  // backward window, right channel
+    uint32_t back;       // backward span, left channel
+    uint32_t backRight;  // backward span, right channel
     uint32_t rowB;
     uint32_t rowF;
 };
@@ -207,7 +206,7 @@ static_assert(sizeof(PassBlock) == 4 * 4 * sizeof(uint32_t), "vst4 stores a pass
 // Passes found before their sums are run (2 KiB of addresses on the stack).
 constexpr int32_t kPassesPerRun = 32;
 
-// The right channel's window of a mono frame is never read.
+// The right channel's span of a mono frame is never read.
 JOV_NEON_INLINE void storeBlock(PassBlock& block, const PassLanes& lanes, uint32_t rightOffset) {
     uint32x4x4_t v;
     v.val[0] = lanes.backL;
@@ -233,8 +232,8 @@ struct OutputHalves {
 };
 
 JOV_NEON_INLINE OutputHalves outputHalves(const int16_t* back, const int16_t* fwd,
-                                          const WindowRows& rows) {
-    const WindowSums w = windowSums(back, fwd, rows);
+                                          const SpanRows& rows) {
+    const SpanSums w = spanSums(back, fwd, rows);
     return OutputHalves{vadd_s32(vget_low_s32(w.group), vget_high_s32(w.group)),
                         vadd_s32(vget_low_s32(w.rem), vget_high_s32(w.rem))};
 }
@@ -265,7 +264,7 @@ JOV_NEON_INLINE void positionHalves(const PositionAddresses& at, OutputHalves& l
     const int16_t* rowF;
     loadPair(&at.back, back, backRight);
     loadPair(&at.rowB, rowB, rowF);
-    const WindowRows rows = loadRows(rowB, rowF);
+    const SpanRows rows = loadRows(rowB, rowF);
     // Each output's sums complete before the next load (keepInRegisters).
     left = outputHalves(back, back + kReversedRowWidth, rows);
     keepInRegisters(left.group, left.rem);
@@ -338,9 +337,9 @@ template <int kChannels>
 inline WindowFrame windowFrameOf(const rate_convert_state* st, const CoeffBank* bank) {
     WindowFrame f;
     const uint32_t frac = static_cast<uint32_t>(st->phase_inc_frac);
-    const uint32_t whole = static_cast<uint32_t>(st->phase_inc_int);
+    const uint32_t steps = static_cast<uint32_t>(st->phase_inc_int);
     const uint32_t fracSteps[4] = {0, frac, 2 * frac, 3 * frac};
-    const uint32_t intSteps[4] = {0, whole, 2 * whole, 3 * whole};
+    const uint32_t intSteps[4] = {0, steps, 2 * steps, 3 * steps};
     f.fracSteps = vld1q_u32(fracSteps);
     f.intSteps = vld1q_u32(intSteps);
     f.s = vdupq_n_u32(static_cast<uint32_t>(st->filter_step));
