@@ -219,6 +219,32 @@ JOV_KERNEL_TARGET int32_t resampleFrameVector(rate_convert_state* st, const Coef
     return resampleFramePlanned<kChannels, Dot>(st, bank, vectorPlanFor(st, bank));
 }
 
+// The one driver of the kernels with all three paths: the frame on the path
+// choosePath names. The ISA supplies, as static members of Paths:
+//   using Dot = ...;                                  the frame loop's sums
+//   template <int kChannels> static int32_t phaseClasses(st, const PhaseClassPlan&);
+//       the planned frame, or -1 (nothing written) for a shape it lacks;
+//   template <int kChannels> static int32_t windows(st, bank);
+// A refused phase-class frame takes the frame loop, which serves every state.
+template <int kChannels, class Paths>
+JOV_KERNEL_TARGET int32_t resampleFrameOnPath(rate_convert_state* st, const CoeffBank* bank) {
+    PhaseClassPlan classes;
+    switch (choosePath(st, bank, &classes)) {
+        case KernelPath::kPortable:
+            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+        case KernelPath::kPhaseClasses: {
+            const int32_t outputs = Paths::template phaseClasses<kChannels>(st, classes);
+            if (outputs >= 0) return outputs;
+            break;
+        }
+        case KernelPath::kWindows:
+            return Paths::template windows<kChannels>(st, bank);
+        case KernelPath::kFrameLoop:
+            break;
+    }
+    return resampleFramePlanned<kChannels, typename Paths::Dot>(st, bank, vectorPlanFor(st, bank));
+}
+
 }  // namespace
 }  // namespace resampler
 }  // namespace jov

@@ -265,34 +265,28 @@ JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBan
     return walk.finish(st, n);
 }
 
-// The path choosePath names for the frame.
-template <int kChannels>
-JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
-    PhaseClassPlan classes;
-    switch (choosePath(st, bank, &classes)) {
-        case KernelPath::kPortable:
-            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
-        case KernelPath::kPhaseClasses: {
-            const int32_t outputs = runPhaseClasses<kChannels>(st, classes);
-            if (outputs >= 0) return outputs;
-            break;
-        }
-        case KernelPath::kWindows:
-            return windowFrameLoop<kChannels>(st, bank);
-        case KernelPath::kFrameLoop:
-            break;
+// The AVX2 paths for the kernels' one driver (resampleFrameOnPath).
+struct Avx2Paths {
+    using Dot = Avx2Dot;
+    template <int kChannels>
+    JOV_KERNEL_TARGET static int32_t phaseClasses(rate_convert_state* st,
+                                                  const PhaseClassPlan& plan) {
+        return runPhaseClasses<kChannels>(st, plan);
     }
-    return resampleFramePlanned<kChannels, Avx2Dot>(st, bank, vectorPlanFor(st, bank));
-}
+    template <int kChannels>
+    JOV_KERNEL_TARGET static int32_t windows(rate_convert_state* st, const CoeffBank* bank) {
+        return windowFrameLoop<kChannels>(st, bank);
+    }
+};
 
 }  // namespace
 
 JOV_KERNEL_TARGET int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameAvx2<1>(state, bank);
+    return resampleFrameOnPath<1, Avx2Paths>(state, bank);
 }
 
 JOV_KERNEL_TARGET int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameAvx2<2>(state, bank);
+    return resampleFrameOnPath<2, Avx2Paths>(state, bank);
 }
 
 }  // namespace resampler

@@ -120,34 +120,27 @@ struct NeonDot {
     }
 };
 
-// The path choosePath names for the frame.
-template <int kChannels>
-int32_t resampleFrameNeon(rate_convert_state* st, const CoeffBank* bank) {
-    PhaseClassPlan classes;
-    switch (choosePath(st, bank, &classes)) {
-        case KernelPath::kPortable:
-            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
-        case KernelPath::kPhaseClasses: {
-            const int32_t outputs = runPhaseClasses<kChannels>(st, classes);
-            if (outputs >= 0) return outputs;
-            break;
-        }
-        case KernelPath::kWindows:
-            return windowFrame<kChannels>(st, bank);
-        case KernelPath::kFrameLoop:
-            break;
+// The NEON paths for the kernels' one driver (resampleFrameOnPath).
+struct NeonPaths {
+    using Dot = NeonDot;
+    template <int kChannels>
+    static int32_t phaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
+        return runPhaseClasses<kChannels>(st, plan);
     }
-    return resampleFramePlanned<kChannels, NeonDot>(st, bank, vectorPlanFor(st, bank));
-}
+    template <int kChannels>
+    static int32_t windows(rate_convert_state* st, const CoeffBank* bank) {
+        return windowFrame<kChannels>(st, bank);
+    }
+};
 
 }  // namespace
 
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameNeon<1>(state, bank);
+    return resampleFrameOnPath<1, NeonPaths>(state, bank);
 }
 
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameNeon<2>(state, bank);
+    return resampleFrameOnPath<2, NeonPaths>(state, bank);
 }
 
 }  // namespace resampler
