@@ -383,6 +383,42 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
     }
 }
 
+// Advances that repeat exactly (down-sampling by 3, up-sampling by 2), whose
+// phase-class pairs the AVX2 kernel keeps from the first frame of a step and
+// places on: frames of more steps and starting places than it has room for,
+// in turn and twice over, each take their own.
+TEST_P(KernelVariant, RepeatingFramesOfManyStepsInTurnMatch) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+#if defined(JOV_RESAMPLE_HAVE_X86)
+    jov::resampler::resetAvx2ClassPairsForTest();
+#endif
+    struct Advance {
+        int16_t incInt;
+        int32_t incFrac;
+    };
+    std::mt19937 rng(31);
+    for (int round = 0; round < 2; ++round) {
+        for (const Advance adv : {Advance{3, 0}, Advance{0, 1 << 24}}) {
+            for (int32_t step = 150; step < 158; ++step) {
+                for (int32_t phase : {0, 1 << 24}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "round " << round << " step " << step << " frac " << adv.incFrac
+                                 << " phase " << phase);
+                    KernelFrame frame(128, step);
+                    frame.setAdvance(adv.incInt, adv.incFrac);
+                    frame.state.out_gain = 20000;
+                    for (auto& v : frame.histL) v = static_cast<int16_t>(rng());
+                    for (auto& v : frame.histR) v = static_cast<int16_t>(rng());
+                    frame.startAt(0, phase);
+                    const OwnedCoeffBank owned(step);
+                    expectSameAsPortable(kernel, frame, round == 1, &owned.bank());
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVariantNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              return param.param;

@@ -50,6 +50,8 @@ bool planClass(const rate_convert_state* st, int32_t c, int32_t stride, int32_t 
     pc.centre = phase == 0;
     pc.centreAt = n - st->in_pos;
     pc.backAt = pc.centreAt + rows.backAt;
+    pc.rowAtB = rows.rowB;
+    pc.rowAtF = rows.rowF;
     if (bank != nullptr) {
         pc.rowB = bank->row(rows.rowB);
         pc.rowF = bank->row(rows.rowF);

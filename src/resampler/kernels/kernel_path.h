@@ -102,6 +102,8 @@ struct PhaseClass {
     bool centre;          // phase 0: the output falls on x[n], which adds the centre term
     const int16_t* rowB;  // backward coefficients, zero beyond the taps
     const int16_t* rowF;  // forward coefficients
+    int32_t rowAtB;       // the table offsets of the two rows (bank rows rowAtB, rowAtF)
+    int32_t rowAtF;
 };
 
 struct PhaseClassPlan {

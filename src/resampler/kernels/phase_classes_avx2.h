@@ -29,6 +29,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "jov_rate_convert.h"
 #include "resampler/engine_formats.h"
 #include "resampler/kernels/coeff_bank.h"
@@ -558,12 +560,85 @@ struct ClassFrameRun {
     int32_t refused() const { return -1; }
 };
 
+// What a frame's pairs follow from: the step (the taps and, with the rows'
+// offsets, every coefficient) and the classes' places. Zero-filled before it
+// is set, so that whole keys compare byte for byte.
+struct PairsKey {
+    int32_t step;
+    int32_t period;
+    int32_t stride;
+    int32_t backAt[4];
+    int32_t centreAt[4];
+    int32_t rowAtB[4];
+    int32_t rowAtF[4];
+    int32_t centre[4];
+};
+
+JOV_KERNEL_TARGET inline void pairsKeyOf(const rate_convert_state* st, const PhaseClassPlan& plan,
+                                         PairsKey& key) {
+    memset(&key, 0, sizeof(key));
+    key.step = st->filter_step;
+    key.period = plan.period;
+    key.stride = plan.stride;
+    for (int32_t c = 0; c < plan.period; ++c) {
+        const PhaseClass& pc = plan.classes[c];
+        key.backAt[c] = pc.backAt;
+        key.centreAt[c] = pc.centreAt;
+        key.rowAtB[c] = pc.rowAtB;
+        key.rowAtF[c] = pc.rowAtF;
+        key.centre[c] = pc.centre ? 1 : 0;
+    }
+}
+
+// The pairs of the frames whose advance repeats exactly (no drift: the same
+// classes' places and rows every frame of the stream, such as 48000 ->
+// 16000), built once per process into a few slots and immutable from then
+// on. The first frame of a key builds, the frames after it read; while
+// another thread builds, and once the slots are taken, a frame builds its
+// own. No locks.
+constexpr int32_t kPairsSlots = 4;
+
+struct PairsSlot {
+    std::atomic<int> state{0};  // 0 empty, 1 being built, 2 ready
+    PairsKey key;
+    ClassPairsOfFrame pairs;
+};
+PairsSlot gPairsSlots[kPairsSlots];
+
+JOV_KERNEL_TARGET inline const ClassPairsOfFrame* framePairsOf(const rate_convert_state* st,
+                                                               const PhaseClassPlan& plan,
+                                                               ClassPairsOfFrame& own) {
+    const bool repeats = (static_cast<int64_t>(plan.period) * st->phase_inc_frac) % kPhaseOne == 0;
+    if (!repeats) {
+        planPairs(st, plan, own);
+        return &own;
+    }
+    PairsKey key;
+    pairsKeyOf(st, plan, key);
+    for (PairsSlot& slot : gPairsSlots) {
+        if (slot.state.load(std::memory_order_acquire) == 2 &&
+            memcmp(&slot.key, &key, sizeof(key)) == 0) {
+            return &slot.pairs;
+        }
+    }
+    planPairs(st, plan, own);
+    for (PairsSlot& slot : gPairsSlots) {
+        int empty = 0;
+        if (slot.state.compare_exchange_strong(empty, 1, std::memory_order_acquire)) {
+            slot.key = key;
+            slot.pairs = own;
+            slot.state.store(2, std::memory_order_release);
+            break;
+        }
+    }
+    return &own;
+}
+
 // The planned frame, or -1 (nothing written) for a shape kServedShapes lacks.
 template <int kChannels>
 JOV_KERNEL_TARGET int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
-    ClassPairsOfFrame pairs;
-    planPairs(st, plan, pairs);
-    ClassFrameRun<kChannels> run{st, plan, pairs};
+    ClassPairsOfFrame own;
+    ClassFrameRun<kChannels> run{st, plan, *framePairsOf(st, plan, own)};
     return dispatchShape(plan.period, plan.stride, run);
 }
 

@@ -289,6 +289,10 @@ JOV_KERNEL_TARGET int32_t resampleStereoAvx2(rate_convert_state* state, const Co
     return resampleFrameOnPath<2, Avx2Paths>(state, bank);
 }
 
+void resetAvx2ClassPairsForTest() {
+    for (PairsSlot& slot : gPairsSlots) slot.state.store(0, std::memory_order_relaxed);
+}
+
 }  // namespace resampler
 }  // namespace jov
 

@@ -59,6 +59,9 @@ int32_t resampleMonoSse2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoSse2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
+// Test seam: forgets the AVX2 phase classes' stored pairs. Only while no
+// kernel runs.
+void resetAvx2ClassPairsForTest();
 #endif
 
 #if defined(JOV_HAVE_NEON_VARIANTS)
