@@ -70,8 +70,9 @@ TEST(KernelPath, EachRatePairTakesItsPathOnEveryFrame) {
         jov::resampler::KernelFrame f =
             jov::resampler::KernelFrame::forPair(c.inRate, c.outRate, c.frameLen);
         f.startAt(0, 0);
-        const jov::resampler::CoeffBank* bank = jov::resampler::coeffBankFor(f.state.filter_step);
-        ASSERT_NE(bank, nullptr);
+        // Banks of their own: the shared arena may be full when this runs.
+        const jov::resampler::OwnedCoeffBank owned(f.state.filter_step);
+        const jov::resampler::CoeffBank* bank = &owned.bank();
         for (int frame = 0; frame < 8; ++frame) {
             EXPECT_STREQ(kernelPathName(jov::resampler::choosePath(&f.state, bank)),
                          kernelPathName(frame == 0 ? c.first : c.path))
@@ -90,8 +91,8 @@ TEST(KernelPath, EachRatePairTakesItsPathOnEveryFrame) {
 TEST(KernelPath, StatesOutsideTheVectorPathsGoToThePortableKernel) {
     jov::resampler::KernelFrame f = jov::resampler::KernelFrame::forPair(48000, 16000, 128);
     f.startAt(0, 0);
-    const jov::resampler::CoeffBank* bank = jov::resampler::coeffBankFor(f.state.filter_step);
-    ASSERT_NE(bank, nullptr);
+    const jov::resampler::OwnedCoeffBank owned(f.state.filter_step);
+    const jov::resampler::CoeffBank* bank = &owned.bank();
     EXPECT_EQ(jov::resampler::choosePath(&f.state, bank), KernelPath::kPhaseClasses);
     EXPECT_EQ(jov::resampler::choosePath(&f.state, nullptr), KernelPath::kPhaseClasses);
 
@@ -106,7 +107,8 @@ TEST(KernelPath, StatesOutsideTheVectorPathsGoToThePortableKernel) {
     // gathers the rows.
     jov::resampler::KernelFrame up = jov::resampler::KernelFrame::forPair(44100, 48000, 128);
     up.startAt(0, 0);
-    const jov::resampler::CoeffBank* upBank = jov::resampler::coeffBankFor(up.state.filter_step);
+    const jov::resampler::OwnedCoeffBank upOwned(up.state.filter_step);
+    const jov::resampler::CoeffBank* upBank = &upOwned.bank();
     EXPECT_EQ(jov::resampler::choosePath(&up.state, upBank), KernelPath::kWindows);
     EXPECT_EQ(jov::resampler::choosePath(&up.state, nullptr), KernelPath::kFrameLoop);
     EXPECT_EQ(jov::resampler::choosePath(&up.state, bank), KernelPath::kFrameLoop);
@@ -154,8 +156,8 @@ TEST(ShapeDispatch, EveryPlannedShapeIsServed) {
         for (int out : rates) {
             jov::resampler::KernelFrame f = jov::resampler::KernelFrame::forPair(in, out, 128);
             f.startAt(0, 0);
-            const jov::resampler::CoeffBank* bank =
-                jov::resampler::coeffBankFor(f.state.filter_step);
+            const jov::resampler::OwnedCoeffBank owned(f.state.filter_step);
+            const jov::resampler::CoeffBank* bank = &owned.bank();
             for (int frame = 0; frame < 4; ++frame) {
                 jov::resampler::PhaseClassPlan plan;
                 if (jov::resampler::choosePath(&f.state, bank, &plan) ==
