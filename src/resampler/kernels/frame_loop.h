@@ -14,6 +14,9 @@
 //   template <int N> static void add2(Acc&, Acc&, backL, fwdL, backR, fwdR,
 //                                      cb, cf, g);   the same for two channels.
 //
+// Below it, resampleFrameOnPath: the one driver that runs the path
+// choosePath names, over an ISA's paths.
+//
 // Include this file in one file per ISA, after defining JOV_KERNEL_TARGET as
 // that file's target attribute (empty where the file's compile flags select
 // the ISA): every function here carries it, and all of it has internal
