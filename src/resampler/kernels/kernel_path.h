@@ -10,8 +10,9 @@
 //                  (P, D) of kServedShapes: one phase class at a time, 16
 //                  outputs of a class side by side on vector lanes;
 //   kWindows       9 to 16 taps per side (a bank with reversed rows) and an
-//                  advance that does not repeat: four output positions per
-//                  pass, each output's taps in two spans of 16 samples;
+//                  advance the phase classes do not serve: four output
+//                  positions per pass, each output's taps in two spans of 16
+//                  samples;
 //   kFrameLoop     everything else: output by output, 8 taps per side at a
 //                  time (frame_loop.h).
 //
