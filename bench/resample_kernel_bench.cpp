@@ -26,8 +26,10 @@
 
 #include "../tests/resampler/reference_model.h"
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/benchmark_tasks.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace {
 
@@ -35,46 +37,18 @@ using jov::resampler::ResampleKernel;
 
 constexpr int kL = 128;
 
-struct Task {
-    const char* name;
-    int inRate;
-    int outRate;
-    bool stereo;
-};
+using Task = jov::resampler::BenchmarkTask;
+using jov::resampler::kHostBenchmarkTasks;
 
-const Task kTasks[] = {
-    {"8000to16000_mono", 8000, 16000, false},    {"16000to8000_mono", 16000, 8000, false},
-    {"48000to16000_mono", 48000, 16000, false},  {"16000to48000_mono", 16000, 48000, false},
-    {"8000to16000_stereo", 8000, 16000, true},   {"48000to16000_stereo", 48000, 16000, true},
-    {"44100to48000_stereo", 44100, 48000, true}, {"48000to44100_stereo", 48000, 44100, true},
-};
-
-// A converter state after its first frame, over random histories.
-struct KernelBench {
-    explicit KernelBench(const Task& task)
-        : histL(3 * kL), histR(3 * kL), in(kL), outL(10 * kL), outR(10 * kL) {
-        std::mt19937 rng(1);
-        rate_conv_params params{};
-        params.in_left = in.data();
-        params.out_left = outL.data();
-        params.hist_left = histL.data();
-        params.in_right = in.data();
-        params.out_right = outR.data();
-        params.hist_right = histR.data();
-        params.in_rate = task.inRate;
-        params.out_rate = task.outRate;
-        params.frame_len = kL;
-        params.first = 1;
-        params.stereo = task.stereo ? 1 : 0;
-        state = rate_convert_state{};
-        rate_conv_init(&params, &state);
-        for (auto& v : histL) v = static_cast<int16_t>(rng() % 20000 - 10000);
-        for (auto& v : histR) v = static_cast<int16_t>(rng() % 20000 - 10000);
-        state.out_gain = state.base_gain;
-    }
-    std::vector<int16_t> histL, histR, in, outL, outR;
-    rate_convert_state state;
-};
+// A frame ready for a kernel at the start of a stream, over random histories.
+jov::resampler::KernelFrame kernelFrame(const Task& task) {
+    jov::resampler::KernelFrame k =
+        jov::resampler::KernelFrame::forPair(task.inRate, task.outRate, kL);
+    std::mt19937 rng(1);
+    for (auto& v : k.histL) v = static_cast<int16_t>(rng() % 20000 - 10000);
+    for (auto& v : k.histR) v = static_cast<int16_t>(rng() % 20000 - 10000);
+    return k;
+}
 
 // The same steps written as plain loops over explicit table indices (kept out
 // of line, so that callgrind can count it on its own).
@@ -98,7 +72,7 @@ __attribute__((noinline)) int32_t plainLoopMono(rate_convert_state* st) {
 }
 
 void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* kernel) {
-    KernelBench k(task);
+    jov::resampler::KernelFrame k = kernelFrame(task);
     const jov::resampler::CoeffBank* bank = kernel != nullptr && kernel->usesBank
                                                 ? jov::resampler::coeffBankFor(k.state.filter_step)
                                                 : nullptr;
@@ -108,11 +82,11 @@ void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* ker
         if (kernel == nullptr) {
             n = plainLoopMono(&k.state);
         } else {
-            n = task.stereo ? kernel->stereo(&k.state, bank) : kernel->mono(&k.state, bank);
+            n = task.channels == 2 ? kernel->stereo(&k.state, bank) : kernel->mono(&k.state, bank);
         }
         benchmark::DoNotOptimize(k.outL.data());
         benchmark::ClobberMemory();
-        outputs += n * (task.stereo ? 2 : 1);
+        outputs += n * task.channels;
     }
     bs.counters["per_out"] = benchmark::Counter(
         static_cast<double>(outputs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -122,7 +96,7 @@ void runKernel(benchmark::State& bs, const Task& task, const ResampleKernel* ker
 // buffers: the history step and the preferred kernel, without the copies
 // between the caller's blocks and the frame buffers.
 void runFrameConverter(benchmark::State& bs, const Task& task) {
-    const int16_t stereo = task.stereo ? 1 : 0;
+    const int16_t stereo = task.channels == 2 ? 1 : 0;
     std::vector<int16_t> buffer(static_cast<size_t>(28 * kL));
     rate_convert_state state{};
     rate_convert_config config{buffer.data(), task.inRate, task.outRate, kL,
@@ -131,7 +105,8 @@ void runFrameConverter(benchmark::State& bs, const Task& task) {
     std::mt19937 rng(2);
     for (int i = 0; i < kL; ++i) {
         state.frame_in_left[i] = static_cast<int16_t>(rng() % 20000 - 10000);
-        if (task.stereo) state.frame_in_right[i] = static_cast<int16_t>(rng() % 20000 - 10000);
+        if (task.channels == 2)
+            state.frame_in_right[i] = static_cast<int16_t>(rng() % 20000 - 10000);
     }
     rate_conv_params params{state.frame_in_left,
                             state.frame_out_left,
@@ -148,7 +123,7 @@ void runFrameConverter(benchmark::State& bs, const Task& task) {
     params.first = 0;
     int64_t outputs = 0;
     for (auto _ : bs) {
-        outputs += rate_conv(&params, &state, 2048) * (task.stereo ? 2 : 1);
+        outputs += rate_conv(&params, &state, 2048) * task.channels;
         benchmark::DoNotOptimize(state.frame_out_left);
         benchmark::ClobberMemory();
     }
@@ -158,16 +133,16 @@ void runFrameConverter(benchmark::State& bs, const Task& task) {
 
 // The streaming call in 10 ms blocks of interleaved input, preferred kernel.
 void runStreaming(benchmark::State& bs, const Task& task) {
-    const int channels = task.stereo ? 2 : 1;
+    const int channels = task.channels;
     std::vector<int16_t> buffer(static_cast<size_t>(28 * kL));
     rate_convert_state state{};
     rate_convert_config config{buffer.data(),
                                task.inRate,
                                task.outRate,
                                kL,
-                               static_cast<int16_t>(task.stereo ? 1 : 0),
-                               static_cast<int16_t>(task.stereo ? 1 : 0),
-                               static_cast<int16_t>(task.stereo ? 1 : 0)};
+                               static_cast<int16_t>(task.channels == 2 ? 1 : 0),
+                               static_cast<int16_t>(task.channels == 2 ? 1 : 0),
+                               static_cast<int16_t>(task.channels == 2 ? 1 : 0)};
     rate_convert_init(&config, &state);
     const int inBlock = task.inRate / 100;
     const int outRoom = task.outRate / 100 + kL * 10;
@@ -198,8 +173,8 @@ void registerAll() {
         });
     };
     const jov::resampler::KernelList list = jov::resampler::availableKernels();
-    for (const Task& task : kTasks) {
-        if (!task.stereo) {
+    for (const Task& task : kHostBenchmarkTasks) {
+        if (task.channels == 1) {
             add(benchmark::RegisterBenchmark(
                 (std::string("kernel/plain_loop/") + task.name).c_str(), runKernel, task, nullptr));
         }

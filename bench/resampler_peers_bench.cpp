@@ -33,17 +33,9 @@
 
 #include "peers/quality.h"
 #include "peers/resampler.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace jovbench {
-
-const Task kTasks[] = {
-    {"8000to16000_mono", 8000, 16000, 1},     {"16000to8000_mono", 16000, 8000, 1},
-    {"48000to16000_mono", 48000, 16000, 1},   {"16000to48000_mono", 16000, 48000, 1},
-    {"8000to16000_stereo", 8000, 16000, 2},   {"16000to8000_stereo", 16000, 8000, 2},
-    {"48000to16000_stereo", 48000, 16000, 2}, {"16000to48000_stereo", 16000, 48000, 2},
-    {"44100to48000_stereo", 44100, 48000, 2}, {"48000to44100_stereo", 48000, 44100, 2},
-};
 
 // One second of loud noise in 10 ms blocks, fed round and round.
 struct Blocks {
@@ -67,9 +59,9 @@ struct Blocks {
 
 namespace {
 
+using jov::resampler::kHostBenchmarkTasks;
 using jovbench::Blocks;
 using jovbench::Config;
-using jovbench::kTasks;
 using jovbench::Resampler;
 using jovbench::Task;
 
@@ -131,7 +123,7 @@ std::string benchName(const Task& task, const Config& config) {
 // engine's.
 bool enginesAgree(const std::vector<Config>& configs) {
     bool ok = true;
-    for (const Task& task : kTasks) {
+    for (const Task& task : kHostBenchmarkTasks) {
         const Blocks blocks(task, 4);
         const int room = jovbench::outputRoomFor(blocks.frames, task.inRate, task.outRate);
         std::vector<int16_t> want;
@@ -211,7 +203,7 @@ void printTimes(const SummaryReporter& times, const std::vector<Config>& configs
     std::printf(" |\n|---");
     for (size_t i = 0; i < configs.size(); ++i) std::printf("|---:");
     std::printf("|\n");
-    for (const Task& task : kTasks) {
+    for (const Task& task : kHostBenchmarkTasks) {
         std::printf("| %s", task.name);
         for (const Config& c : configs) printCell(times.nsPerOutput(benchName(task, c)));
         std::printf(" |\n");
@@ -228,7 +220,7 @@ void printTimes(const SummaryReporter& times, const std::vector<Config>& configs
         if (c.name.rfind("engine/", 0) != 0) std::printf("|---:");
     }
     std::printf("|\n");
-    for (const Task& task : kTasks) {
+    for (const Task& task : kHostBenchmarkTasks) {
         std::printf("| %s", task.name);
         const double engine =
             times.nsPerOutput(std::string("peers/") + task.name + "/" + kEngineApi);
@@ -250,7 +242,7 @@ void printQuality(const SummaryReporter* times, const std::vector<Config>& confi
         jovbench::Quality quality;
     };
     std::vector<Row> rows;
-    for (const Task& task : kTasks) {
+    for (const Task& task : kHostBenchmarkTasks) {
         bool seen = false;
         for (const Row& r : rows)
             seen = seen || (r.task->inRate == task.inRate && r.task->outRate == task.outRate);
@@ -309,7 +301,7 @@ int countInstructions(const std::vector<Config>& configs, const char* spec) {
     for (const Config& c : configs) {
         if (c.name == configName) config = &c;
     }
-    for (const Task& t : kTasks) {
+    for (const Task& t : kHostBenchmarkTasks) {
         if (taskName == t.name) task = &t;
     }
     if (config == nullptr || task == nullptr || count <= 0) {
@@ -359,7 +351,7 @@ int main(int argc, char** argv) {
 
     SummaryReporter reporter;
     if (timing) {
-        for (const Task& task : kTasks) {
+        for (const Task& task : kHostBenchmarkTasks) {
             for (const Config& c : configs) {
                 benchmark::RegisterBenchmark(benchName(task, c).c_str(), runTimed, task, c);
             }

@@ -24,8 +24,10 @@
 #
 # Set-up: installs what is missing when run as root (the project's packages,
 # the armhf cross build's, libspeexdsp-dev:armhf, libsoxr-dev:armhf, clang).
-# The peers' sources come from JOV_PEERS_DIR, by default ../shared/peers
-# beside the main checkout; they are built for the benchmark only.
+# The peers built from sources (speexdsp fixed+NEON, the platform resampler)
+# come from JOV_PEERS_DIR, by default ../shared/peers beside the main
+# checkout, and are built for the benchmark only; without them the run counts
+# the engine and Debian's peers.
 # JOBS sets the build parallelism (default 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,15 +52,16 @@ for arg in "$@"; do
 done
 set -- "${args[@]}"
 
-# The peers' sources: beside the main checkout, also from a worktree.
+# The peers' sources: beside the main checkout, also from a worktree. The
+# peers Debian packages always run; each one built from sources that are not
+# there is left out, with one line saying where to put them.
 if [ -z "${JOV_PEERS_DIR:-}" ]; then
     common=$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || echo "$root/.git")
     JOV_PEERS_DIR=$(dirname "$(dirname "$common")")/shared/peers
 fi
 for peer in speexdsp aosp-resampler; do
     if [ ! -d "$JOV_PEERS_DIR/$peer" ]; then
-        echo "bench-arm: $JOV_PEERS_DIR/$peer not found: set JOV_PEERS_DIR to the peers' sources" >&2
-        exit 1
+        echo "bench-arm: $peer skipped: put its sources in $JOV_PEERS_DIR/$peer (or set JOV_PEERS_DIR)" >&2
     fi
 done
 

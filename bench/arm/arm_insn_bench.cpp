@@ -37,56 +37,13 @@
 #include "counter_check.h"
 #include "insn_counter.h"
 #include "peers/resampler.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "task_input.h"
 
 namespace jovarm {
 namespace {
 
 using jovbench::Config;
-
-const std::vector<Task> kTasks = {
-    {"8000to16000_mono", 8000, 16000, 1},     {"16000to8000_mono", 16000, 8000, 1},
-    {"48000to16000_mono", 48000, 16000, 1},   {"16000to48000_mono", 16000, 48000, 1},
-    {"44100to48000_stereo", 44100, 48000, 2}, {"48000to44100_stereo", 48000, 44100, 2},
-};
-
-constexpr int kWarmupBlocks = 20;
-
-// One second of input in 10 ms blocks, fed round and round: an exponential
-// sweep from 20 Hz to 0.45 of the rate at half scale, plus uniform noise at
-// about -24 dBFS; the right channel sweeps downwards.
-class Input {
-public:
-    explicit Input(const Task& task)
-        : frames_(task.inRate / 100),
-          channels_(task.channels),
-          samples_(static_cast<size_t>(task.inRate * task.channels)) {
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> noise(-2048.0, 2048.0);
-        const double f0 = 20.0;
-        const double f1 = 0.45 * task.inRate;
-        const double k = std::log(f1 / f0);  // sweep over one second
-        for (int i = 0; i < task.inRate; ++i) {
-            const double t = static_cast<double>(i) / task.inRate;
-            const double up = 2 * M_PI * f0 / k * (std::exp(k * t) - 1);
-            const double down = 2 * M_PI * f1 / -k * (std::exp(-k * t) - 1);
-            for (int c = 0; c < channels_; ++c) {
-                const double v = 16384.0 * std::sin(c == 0 ? up : down) + noise(rng);
-                samples_[static_cast<size_t>(i * channels_ + c)] =
-                    static_cast<int16_t>(std::lround(v));
-            }
-        }
-    }
-    int frames() const { return frames_; }
-    const int16_t* block(int i) const {
-        return samples_.data() + static_cast<size_t>((i % 100) * frames_ * channels_);
-    }
-
-private:
-    int frames_;
-    int channels_;
-    std::vector<int16_t> samples_;
-};
 
 std::vector<Config> allConfigs() {
     std::vector<Config> configs;
@@ -98,13 +55,18 @@ std::vector<Config> allConfigs() {
     }
     configs.push_back({"speexdsp/q0", makeDebianSpeex, 0});
     configs.push_back({"speexdsp/q3", makeDebianSpeex, 3});
+    // The peers built from their sources, where scripts/bench-arm.sh found them.
+#if defined(JOV_ARM_PEER_FIXED_NEON_SPEEX)
     configs.push_back({"speexdsp-fixed-neon/q0", makeFixedNeonSpeex, 0});
     configs.push_back({"speexdsp-fixed-neon/q3", makeFixedNeonSpeex, 3});
+#endif
     configs.push_back({"soxr/mq-neon", makeSoxrSimd, SOXR_MQ});
+#if defined(JOV_ARM_PEER_PLATFORM)
     configs.push_back({"platform/int16-dyn-low", makePlatformResampler, kPlatformInt16DynLow});
     configs.push_back({"platform/int16-dyn-med", makePlatformResampler, kPlatformInt16DynMed});
     configs.push_back({"platform/float-dyn-low", makePlatformResampler, kPlatformFloatDynLow});
     configs.push_back({"platform/float-dyn-med", makePlatformResampler, kPlatformFloatDynMed});
+#endif
     return configs;
 }
 
@@ -137,16 +99,6 @@ struct Options {
     std::string save;
     bool list = false;
 };
-
-// Out of line, so that the region holds the same code for every row.
-__attribute__((noinline)) int64_t convertBlocks(jovbench::Resampler& r, const Input& input,
-                                                int first, int count, int16_t* out, int room) {
-    int64_t outputs = 0;
-    for (int i = first; i < first + count; ++i) {
-        outputs += r.process(input.block(i), input.frames(), out, room);
-    }
-    return outputs;
-}
 
 Row countRow(InsnCounter& counter, const Task& task, const Config& config, int blocks) {
     std::unique_ptr<jovbench::Resampler> r =

@@ -6,7 +6,7 @@
 
 #include "jov_rate_convert.h"
 #include "peers/resampler.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace jovbench {
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "resampler/kernels/benchmark_tasks.h"
+
 namespace jov {
 namespace resampler {
 struct ResampleKernel;
@@ -29,13 +31,8 @@ public:
     virtual int process(const int16_t* in, int inFrames, int16_t* out, int outRoom) = 0;
 };
 
-// A conversion the benchmarks time or count: named "<in>to<out>_<mono|stereo>".
-struct Task {
-    const char* name;
-    int inRate;
-    int outRate;
-    int channels;
-};
+// A conversion the benchmarks time or count (resampler/kernels/benchmark_tasks.h).
+using Task = jov::resampler::BenchmarkTask;
 
 // A peer library refused or stalled: the measurement is meaningless.
 [[noreturn]] inline void failPeer(const char* library, const char* what) {

@@ -7,9 +7,12 @@
 #include <sys/auxv.h>
 #endif
 
+#include <atomic>
+
 // The NEON variants exist where the build compiled its NEON files
-// (src/resampler/resample_neon*.cpp, src/fifo/reversed_copy_neon.cpp) with
-// NEON and says so by JOV_RESAMPLE_NEON_KERNEL (CMakeLists.txt, Android.bp).
+// (src/resampler/kernels/resample_neon.cpp, src/resampler/kernels/stream_copies_neon.cpp,
+// src/fifo/reversed_copy_neon.cpp) with NEON and says so by JOV_RESAMPLE_NEON_KERNEL
+// (CMakeLists.txt, Android.bp).
 #if defined(__arm__) && !defined(__SOFTFP__) && defined(JOV_RESAMPLE_NEON_KERNEL)
 #define JOV_HAVE_NEON_VARIANTS 1
 #endif
@@ -33,6 +36,30 @@ inline bool cpuHasNeon() {
 #endif
 }
 #endif
+
+// The variant a family runs: the last, preferred one of the list that
+// kAvailable() returns for this CPU (a struct with items[] and count, the
+// portable variant first), chosen on first use and kept; set() overrides it
+// (null: choose again). Every thread that finds no choice yet makes the same
+// one, so no lock is needed. For a namespace-scope object: zero-initialised
+// before any call.
+template <class Variant, class List, List (*kAvailable)()>
+class PreferredVariant {
+public:
+    const Variant& get() {
+        const Variant* variant = mChosen.load(std::memory_order_acquire);
+        if (variant == nullptr) {
+            const List list = kAvailable();
+            variant = list.items[list.count - 1];
+            mChosen.store(variant, std::memory_order_release);
+        }
+        return *variant;
+    }
+    void set(const Variant* variant) { mChosen.store(variant, std::memory_order_release); }
+
+private:
+    std::atomic<const Variant*> mChosen{nullptr};
+};
 
 }  // namespace jov
 

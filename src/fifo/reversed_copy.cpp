@@ -1,8 +1,6 @@
 // The portable reversed copy and the choice of variant.
 #include "fifo/reversed_copy.h"
 
-#include <atomic>
-
 #include "common/cpu_features.h"
 
 namespace jov {
@@ -19,7 +17,7 @@ const ReversedCopy kAvx2{"avx2", copyReversedAvx2};
 const ReversedCopy kNeon{"neon", copyReversedNeon};
 #endif
 
-std::atomic<ReversedCopyFn> gPreferred{nullptr};
+PreferredVariant<ReversedCopy, ReversedCopyList, reversedCopyVariants> gPreferred;
 
 }  // namespace
 
@@ -46,16 +44,7 @@ ReversedCopyList reversedCopyVariants() {
     return list;
 }
 
-void copyReversed(const short* src, short* dst, size_t n) {
-    // Every thread that finds no choice yet makes the same one; no lock needed.
-    ReversedCopyFn copy = gPreferred.load(std::memory_order_relaxed);
-    if (copy == nullptr) {
-        const ReversedCopyList list = reversedCopyVariants();
-        copy = list.items[list.count - 1]->copy;
-        gPreferred.store(copy, std::memory_order_relaxed);
-    }
-    copy(src, dst, n);
-}
+void copyReversed(const short* src, short* dst, size_t n) { gPreferred.get().copy(src, dst, n); }
 
 }  // namespace fifo
 }  // namespace jov

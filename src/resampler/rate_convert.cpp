@@ -6,7 +6,7 @@
 
 #include "jov_rate_convert.h"
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 extern "C" void src_copy(const int16_t* src, int16_t* dst, int32_t n) {
     // memmove gives the result of an ascending one-by-one copy whenever dst

@@ -10,7 +10,7 @@
 
 #include "resampler/converter_fixture.h"
 #include "resampler/engine_formats.h"
-#include "resampler/kernel_frame.h"
+#include "resampler/kernels/kernel_frame.h"
 
 namespace {
 
@@ -83,12 +83,12 @@ TEST(ConversionLimits, UpSamplingEndsWhereAFrameOutgrowsTheOutputBuffer) {
             const int32_t highest = highestOut(in, L);
             SCOPED_TRACE(testing::Message() << in << " -> " << highest << " L " << L);
             // A frame from the very start of the input yields the most outputs.
-            jovtest::KernelFrame fits = jovtest::KernelFrame::forPair(in, highest, L);
+            jov::resampler::KernelFrame fits = jov::resampler::KernelFrame::forPair(in, highest, L);
             EXPECT_LE(resample_mono(&fits.state), kFrameOutFrames * L);
 
             ASSERT_FALSE(conversionSupported(in, highest + 1, L));
-            jovtest::KernelFrame beyond =
-                jovtest::KernelFrame::forPair(in, highest + 1, L, kFrameOutFrames + 1);
+            jov::resampler::KernelFrame beyond =
+                jov::resampler::KernelFrame::forPair(in, highest + 1, L, kFrameOutFrames + 1);
             EXPECT_GT(resample_mono(&beyond.state), kFrameOutFrames * L);
         }
     }

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "resampler/kernel_frame.h"
+#include "resampler/kernels/kernel_frame.h"
 #include "resampler/reference_model.h"
 
 namespace {
@@ -14,8 +14,9 @@ constexpr int kL = 128;
 
 // A frame of kL for a filter step, output gain and advance, its first output
 // on the first sample of the current frame.
-jovtest::KernelFrame kernelFrame(int32_t step, int16_t gain, int16_t incInt, int32_t incFrac) {
-    jovtest::KernelFrame f(kL, step);
+jov::resampler::KernelFrame kernelFrame(int32_t step, int16_t gain, int16_t incInt,
+                                        int32_t incFrac) {
+    jov::resampler::KernelFrame f(kL, step);
     f.setAdvance(incInt, incFrac);
     f.state.out_gain = gain;
     return f;
@@ -25,7 +26,7 @@ jovtest::KernelFrame kernelFrame(int32_t step, int16_t gain, int16_t incInt, int
 constexpr int16_t kFifoUpGain = 23414;
 
 TEST(ResampleKernel, ConstantInputWorkedValues) {
-    jovtest::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
+    jov::resampler::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     std::fill(k.histL.begin(), k.histL.end(), 1000);
     ASSERT_EQ(resample_mono(&k.state), 256);
     for (int j = 0; j < 256; ++j) {
@@ -34,7 +35,7 @@ TEST(ResampleKernel, ConstantInputWorkedValues) {
 }
 
 TEST(ResampleKernel, LoneImpulseWorkedValues) {
-    jovtest::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
+    jov::resampler::KernelFrame k = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     k.histL[kL + 10] = 1024;
     ASSERT_EQ(resample_mono(&k.state), 256);
     EXPECT_EQ(k.outL[20], 731);  // phase 0 on the impulse
@@ -44,7 +45,7 @@ TEST(ResampleKernel, LoneImpulseWorkedValues) {
 
 TEST(ResampleKernel, NoRemainderTermWithoutRemainderTaps) {
     // 3:2 down-sampling: 2 groups and no remainder, 16 taps per side.
-    jovtest::KernelFrame k = kernelFrame(307, 19661, 1, 1 << 24);
+    jov::resampler::KernelFrame k = kernelFrame(307, 19661, 1, 1 << 24);
     ASSERT_EQ(k.state.tap_groups, 2);
     ASSERT_EQ(k.state.tap_rem, 0);
     k.histL[kL + 17] = 30000;  // beyond the 16th forward tap of output 0
@@ -61,20 +62,20 @@ TEST(ResampleKernel, NoRemainderTermWithoutRemainderTaps) {
 
 TEST(ResampleKernel, PositionsPerFrame) {
     // 16000 -> 8000: every output at phase 0, 64 per frame, in_pos back at 0.
-    jovtest::KernelFrame down = kernelFrame(230, 14746, 2, 0);
+    jov::resampler::KernelFrame down = kernelFrame(230, 14746, 2, 0);
     EXPECT_EQ(resample_mono(&down.state), 64);
     EXPECT_EQ(down.state.in_pos, 0);
     EXPECT_EQ(down.state.phase, 0);
     EXPECT_EQ(down.state.cur_left, down.histL.data() + kL);
 
     // 8000 -> 16000: phases alternate 0 and 2^24, 256 per frame.
-    jovtest::KernelFrame up = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
+    jov::resampler::KernelFrame up = kernelFrame(461, kFifoUpGain, 0, 1 << 24);
     EXPECT_EQ(resample_mono(&up.state), 256);
     EXPECT_EQ(up.state.in_pos, 0);
     EXPECT_EQ(up.state.phase, 0);
 
     // 1:6 up-sampling yields 768 or 769 outputs per frame.
-    jovtest::KernelFrame six = kernelFrame(461, 29491, 0, (1 << 25) / 6);
+    jov::resampler::KernelFrame six = kernelFrame(461, 29491, 0, (1 << 25) / 6);
     for (int frame = 0; frame < 6; ++frame) {
         const int n = resample_mono(&six.state);
         EXPECT_TRUE(n == 768 || n == 769) << n;
@@ -83,7 +84,7 @@ TEST(ResampleKernel, PositionsPerFrame) {
 
 TEST(ResampleKernel, FullScaleFollowingTheLobesSaturates) {
     for (int sign : {1, -1}) {
-        jovtest::KernelFrame k = kernelFrame(461, 29491, 1, 0);
+        jov::resampler::KernelFrame k = kernelFrame(461, 29491, 1, 0);
         for (int j = -11; j <= 11; ++j) {
             const int h = interp_filt[(j < 0 ? -j : j) * 461];
             k.histL[kL + 40 + j] = static_cast<int16_t>((h >= 0 ? 1 : -1) * sign * 32767);
@@ -106,7 +107,7 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
         // Up to 8 outputs per input sample keeps a frame's output within 10L.
         const int32_t incFrac =
             incInt == 0 ? (1 << 22) + frac(rng) % ((1 << 25) - (1 << 22)) : frac(rng);
-        jovtest::KernelFrame k = kernelFrame(step, gain, incInt, incFrac);
+        jov::resampler::KernelFrame k = kernelFrame(step, gain, incInt, incFrac);
         for (auto& v : k.histL) v = static_cast<int16_t>(sample(rng));
         for (auto& v : k.histR) v = static_cast<int16_t>(sample(rng));
         k.state.phase = frac(rng);
@@ -142,11 +143,11 @@ TEST(ResampleKernel, MatchesLoopModelForEveryStep) {
 
 TEST(ResampleKernel, StereoChannelsEqualMonoOnTheSameHistory) {
     std::mt19937 rng(99);
-    jovtest::KernelFrame stereo = kernelFrame(307, 20000, 1, 1 << 24);
+    jov::resampler::KernelFrame stereo = kernelFrame(307, 20000, 1, 1 << 24);
     for (auto& v : stereo.histL) v = static_cast<int16_t>(rng());
     for (auto& v : stereo.histR) v = static_cast<int16_t>(rng());
-    jovtest::KernelFrame monoL = kernelFrame(307, 20000, 1, 1 << 24);
-    jovtest::KernelFrame monoR = kernelFrame(307, 20000, 1, 1 << 24);
+    jov::resampler::KernelFrame monoL = kernelFrame(307, 20000, 1, 1 << 24);
+    jov::resampler::KernelFrame monoR = kernelFrame(307, 20000, 1, 1 << 24);
     monoL.histL = stereo.histL;
     monoR.histL = stereo.histR;
     const int n = resample_stereo(&stereo.state);

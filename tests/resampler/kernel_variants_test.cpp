@@ -10,23 +10,22 @@
 #include <thread>
 #include <vector>
 
-#include "resampler/coeff_bank.h"
-#include "resampler/kernel_frame.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 #include "resampler/reference_model.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
 
 namespace {
 
 using jov::resampler::availableKernels;
-using jov::resampler::bankEntries;
-using jov::resampler::buildCoeffBank;
 using jov::resampler::CoeffBank;
 using jov::resampler::coeffBankFor;
+using jov::resampler::KernelFrame;
 using jov::resampler::KernelList;
+using jov::resampler::OwnedCoeffBank;
 using jov::resampler::preferredKernel;
 using jov::resampler::ResampleKernel;
-using jovtest::KernelFrame;
 
 constexpr int32_t kPhaseOne = 1 << 25;
 
@@ -168,11 +167,10 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelVariant);
 TEST_P(KernelVariant, MatchesPortableForEveryStep) {
     const ResampleKernel& kernel = variantNamed(GetParam());
     std::mt19937 rng(20240611);
-    std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 461; ++step) {
         const int taps = 5121 / step;
-        storage.assign(static_cast<size_t>(bankEntries(step)), 0);
-        const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+        const OwnedCoeffBank owned(step);
+        const CoeffBank& ownBank = owned.bank();
         const CoeffBank* bank = &ownBank;
         for (int frameLen : {128, taps < 16 ? 16 : taps}) {
             for (bool stereo : {false, true}) {
@@ -291,11 +289,10 @@ TEST_P(KernelVariant, UpSamplingAdvancesMatchAtEveryFrameEnd) {
         {461, 0, 9 * (kPhaseOne / 64)},
     };
     std::mt19937 rng(99);
-    std::vector<int16_t> storage;
     for (const Advance& adv : advances) {
         // Built here: the shared arena may be full when this test runs.
-        storage.assign(static_cast<size_t>(bankEntries(adv.step)), 0);
-        const CoeffBank ownBank = buildCoeffBank(adv.step, storage.data());
+        const OwnedCoeffBank owned(adv.step);
+        const CoeffBank& ownBank = owned.bank();
         const CoeffBank* bank = &ownBank;
         for (int frameLen : {16, 17, 18, 19, 33, 128, 129, 130, 131}) {
             for (int32_t phase : {0, 1 << 24, 1, kPhaseOne - 1}) {
@@ -348,13 +345,12 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
         {1, 5},                  // drift +5 per output
     };
     std::mt19937 rng(5150);
-    std::vector<int16_t> storage;
     for (const Advance& adv : advances) {
         for (int32_t step = 40; step <= 461; ++step) {
             const int32_t taps = 5121 / step;
             if (step > 40 && 5121 / (step - 1) == taps) continue;
-            storage.assign(static_cast<size_t>(bankEntries(step)), 0);
-            const CoeffBank ownBank = buildCoeffBank(step, storage.data());
+            const OwnedCoeffBank owned(step);
+            const CoeffBank& ownBank = owned.bank();
             const int32_t nearGrid = static_cast<int32_t>(rng() % 512) << 16;
             const int32_t phases[] = {0, static_cast<int32_t>(rng() % kPhaseOne),
                                       nearGrid == 0 ? 40 : nearGrid - 40, nearGrid + 40};
@@ -387,6 +383,42 @@ TEST_P(KernelVariant, RepeatingAdvancesMatchForEveryStep) {
     }
 }
 
+// Advances that repeat exactly (down-sampling by 3, up-sampling by 2), whose
+// phase-class pairs the AVX2 kernel keeps from the first frame of a step and
+// places on: frames of more steps and starting places than it has room for,
+// in turn and twice over, each take their own.
+TEST_P(KernelVariant, RepeatingFramesOfManyStepsInTurnMatch) {
+    const ResampleKernel& kernel = variantNamed(GetParam());
+#if defined(JOV_RESAMPLE_HAVE_X86)
+    jov::resampler::resetAvx2ClassPairsForTest();
+#endif
+    struct Advance {
+        int16_t incInt;
+        int32_t incFrac;
+    };
+    std::mt19937 rng(31);
+    for (int round = 0; round < 2; ++round) {
+        for (const Advance adv : {Advance{3, 0}, Advance{0, 1 << 24}}) {
+            for (int32_t step = 150; step < 158; ++step) {
+                for (int32_t phase : {0, 1 << 24}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "round " << round << " step " << step << " frac " << adv.incFrac
+                                 << " phase " << phase);
+                    KernelFrame frame(128, step);
+                    frame.setAdvance(adv.incInt, adv.incFrac);
+                    frame.state.out_gain = 20000;
+                    for (auto& v : frame.histL) v = static_cast<int16_t>(rng());
+                    for (auto& v : frame.histR) v = static_cast<int16_t>(rng());
+                    frame.startAt(0, phase);
+                    const OwnedCoeffBank owned(step);
+                    expectSameAsPortable(kernel, frame, round == 1, &owned.bank());
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, KernelVariant, ::testing::ValuesIn(vectorVariantNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              return param.param;
@@ -412,7 +444,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
             std::vector<int16_t> src(2 * n + 16);
             for (auto& v : src) v = static_cast<int16_t>(rng());
 
-            std::vector<int16_t> dst(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> dst(n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> want = dst;
             std::copy(src.begin() + static_cast<ptrdiff_t>(at),
                       src.begin() + static_cast<ptrdiff_t>(at + n),
@@ -429,7 +461,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
                 ASSERT_EQ(buf, moved) << "move of " << n << " by " << back;
             }
 
-            std::vector<int16_t> left(n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> left(n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> right = left;
             std::vector<int16_t> wantLeft = left;
             std::vector<int16_t> wantRight = left;
@@ -441,7 +473,7 @@ TEST(StreamCopies, VariantCopiesMatchOneByOneCopies) {
             ASSERT_EQ(left, wantLeft) << "split of " << n;
             ASSERT_EQ(right, wantRight) << "split of " << n;
 
-            std::vector<int16_t> merged(2 * n + 16, jovtest::kOutputSentinel);
+            std::vector<int16_t> merged(2 * n + 16, jov::resampler::kOutputSentinel);
             std::vector<int16_t> wantMerged = merged;
             for (size_t k = 0; k < n; ++k) {
                 wantMerged[at + 2 * k] = wantLeft[at + k];
@@ -467,10 +499,10 @@ TEST(KernelSelection, ThePreferredVariantIsTheBestAvailable) {
 }
 
 TEST(BankLayout, RowsHoldTheTapsOfEachTableOffset) {
-    std::vector<int16_t> storage;
     for (int32_t step = 40; step <= 511; ++step) {
-        storage.assign(static_cast<size_t>(bankEntries(step)), jovtest::kOutputSentinel);
-        const CoeffBank bank = buildCoeffBank(step, storage.data());
+        const OwnedCoeffBank owned(step, jov::resampler::kOutputSentinel);
+        const CoeffBank& bank = owned.bank();
+        const std::vector<int16_t>& storage = owned.storage();
         const int taps = 5121 / step;
         ASSERT_EQ(bank.step, step);
         ASSERT_EQ(bank.taps, taps);
@@ -508,10 +540,10 @@ TEST_F(SharedBanks, AreBuiltOnceWithTheSameRows) {
         const CoeffBank* bank = coeffBankFor(step);
         ASSERT_NE(bank, nullptr) << step;
         EXPECT_EQ(coeffBankFor(step), bank);
-        std::vector<int16_t> storage(static_cast<size_t>(bankEntries(step)));
-        const CoeffBank own = buildCoeffBank(step, storage.data());
-        ASSERT_EQ(bank->width, own.width);
-        EXPECT_EQ(std::memcmp(bank->rows, own.rows, storage.size() * sizeof(int16_t)), 0);
+        const OwnedCoeffBank own(step);
+        ASSERT_EQ(bank->width, own.bank().width);
+        EXPECT_EQ(std::memcmp(bank->rows, own.bank().rows, own.storage().size() * sizeof(int16_t)),
+                  0);
     }
 }
 

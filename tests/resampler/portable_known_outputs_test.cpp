@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "resampler/kernel_frame.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/kernel_frame.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ uint32_t portableChecksum(int32_t inRate, int32_t outRate, bool stereo) {
     SampleSource source{static_cast<uint32_t>(inRate * 31 + outRate)};
     Checksum sum;
     for (bool fullGain : {false, true}) {
-        jovtest::KernelFrame f = jovtest::KernelFrame::forPair(inRate, outRate, kL);
+        jov::resampler::KernelFrame f = jov::resampler::KernelFrame::forPair(inRate, outRate, kL);
         if (fullGain) f.state.out_gain = 32767;
         for (auto& v : f.histL) v = source.next();
         for (auto& v : f.histR) v = source.next();

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kernel_check.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 #include "tools/check_fixture.h"
 
 namespace jovtest {

@@ -4,18 +4,22 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "fifo/conversion_bounds.h"
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
+#include "resampler/kernels/benchmark_tasks.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/kernel_frame.h"
 
 namespace jovcheck {
 namespace {
 
 using jov::resampler::CoeffBank;
+using jov::resampler::KernelFrame;
 using jov::resampler::ResampleKernel;
 
 // Frames as AudioFifo converts them.
@@ -25,97 +29,58 @@ constexpr int kL = jov::fifoconv::kFrameLen;
 // ones that the FIFO converts is checked.
 constexpr int32_t kCommonRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-// A rate pair and a layout.
-struct Task {
-    int32_t inRate;
-    int32_t outRate;
-    bool stereo;
-};
+using Task = jov::resampler::BenchmarkTask;
+using jov::resampler::kBenchmarkTasks;
 
-// The benchmark's six tasks (bench/arm, README).
-constexpr Task kTasks[] = {
-    {8000, 16000, false},  {16000, 8000, false}, {48000, 16000, false},
-    {16000, 48000, false}, {44100, 48000, true}, {48000, 44100, true},
-};
-
-// A converter as AudioFifo drives it (two channels, planar, so that both
-// histories are set up), after its first full frame: the streaming layer has
-// set up the ratio's parameters and the FIFO's gain, and the history holds
-// that frame. From there the kernels run on it frame by frame directly;
-// before each frame the history moves as the streaming layer moves it.
-class KernelFrame {
+// A frame as AudioFifo converts it: the ratio's parameters and the FIFO's
+// gain, both histories set up (a stereo converter), primed with one random
+// frame as the streaming layer's first frame primes it. The kernels then run
+// on it frame by frame; before each frame the history moves as the streaming
+// layer moves it (KernelFrame::append).
+class CheckFrame {
 public:
-    KernelFrame(int32_t inRate, int32_t outRate, std::mt19937* rng)
-        : mWork(static_cast<size_t>(jov::resampler::kWorkBufferFramesStereo * kL)) {
-        rate_convert_config config{mWork.data(), inRate, outRate, kL, 1, 0, 0};
-        mState = rate_convert_state{};
-        rate_convert_init(&config, &mState);
+    CheckFrame(int32_t inRate, int32_t outRate, std::mt19937* rng)
+        : mFrame(KernelFrame::forPair(inRate, outRate, kL)) {
+        mFrame.state.out_gain = static_cast<int16_t>(
+            (mFrame.state.out_gain * jov::fifoconv::kGain) >> jov::resampler::kStreamGainShift);
         std::vector<int16_t> first(2 * kL);
-        std::vector<int16_t> out(2 * kOut);
         fill(first.data(), 2 * kL, rng);
-        rate_convert_io io{first.data(),      out.data(), first.data() + kL,
-                           out.data() + kOut, kL,         kOut};
-        rate_convert(&io, &mState, jov::fifoconv::kGain);
+        mFrame.append(first.data(), first.data() + kL);
     }
-
-    KernelFrame(const KernelFrame& other) : mWork(other.mWork), mState(other.mState) {
-        // Every pointer of the state points into the work buffer: onto this
-        // copy's.
-        for (int16_t** p :
-             {&mState.hist_left, &mState.hist_right, &mState.cur_left, &mState.cur_right,
-              &mState.src_left, &mState.src_right, &mState.dst_left, &mState.dst_right,
-              &mState.frame_in_left, &mState.frame_in_right, &mState.frame_out_left,
-              &mState.frame_out_right}) {
-            *p = mWork.data() + (*p - other.mWork.data());
-        }
-    }
-    KernelFrame& operator=(const KernelFrame&) = delete;
 
     static void fill(int16_t* samples, int count, std::mt19937* rng) {
         for (int i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((*rng)());
     }
 
-    // The history step: the window moves left by one frame and `left` and
-    // `right` (kL samples each) become its newest third.
-    void append(const int16_t* left, const int16_t* right) {
-        for (int16_t* hist : {mState.hist_left, mState.hist_right}) {
-            std::memmove(hist, hist + kL, sizeof(int16_t) * 2 * kL);
-        }
-        std::memcpy(mState.hist_left + 2 * kL, left, sizeof(int16_t) * kL);
-        std::memcpy(mState.hist_right + 2 * kL, right, sizeof(int16_t) * kL);
-    }
+    void append(const int16_t* left, const int16_t* right) { mFrame.append(left, right); }
 
     int32_t run(const ResampleKernel& kernel, const CoeffBank* bank, bool stereo) {
-        return stereo ? kernel.stereo(&mState, bank) : kernel.mono(&mState, bank);
+        rate_convert_state* st = &mFrame.state;
+        return stereo ? kernel.stereo(st, bank) : kernel.mono(st, bank);
     }
 
-    const rate_convert_state& state() const { return mState; }
-    const int16_t* out(bool right) const { return right ? mState.dst_right : mState.dst_left; }
+    const rate_convert_state& state() const { return mFrame.state; }
+    const int16_t* out(bool right) const { return right ? mFrame.outR.data() : mFrame.outL.data(); }
     long curOffset(bool right) const {
-        return right ? mState.cur_right - mState.hist_right : mState.cur_left - mState.hist_left;
+        return right ? mFrame.state.cur_right - mFrame.histR.data()
+                     : mFrame.state.cur_left - mFrame.histL.data();
     }
 
 private:
-    static constexpr int kOut = jov::resampler::kFrameOutFrames * kL;
-
-    std::vector<int16_t> mWork;
-    rate_convert_state mState;
+    KernelFrame mFrame;
 };
 
 // The bank of a step, in storage of its own (the shared arena is bounded and
 // may be full), or none outside the banks' range.
 struct OwnBank {
     explicit OwnBank(int32_t step) {
-        if (step < jov::resampler::kMinBankStep || step > jov::resampler::kMaxBankStep) return;
-        storage.assign(static_cast<size_t>(jov::resampler::bankEntries(step)), 0);
-        bank = jov::resampler::buildCoeffBank(step, storage.data());
-        valid = true;
+        if (step >= jov::resampler::kMinBankStep && step <= jov::resampler::kMaxBankStep) {
+            owned = std::make_unique<jov::resampler::OwnedCoeffBank>(step);
+        }
     }
-    const CoeffBank* get() const { return valid ? &bank : nullptr; }
+    const CoeffBank* get() const { return owned ? &owned->bank() : nullptr; }
 
-    std::vector<int16_t> storage;
-    CoeffBank bank{};
-    bool valid = false;
+    std::unique_ptr<jov::resampler::OwnedCoeffBank> owned;
 };
 
 std::string pairName(int32_t inRate, int32_t outRate, bool stereo) {
@@ -123,7 +88,7 @@ std::string pairName(int32_t inRate, int32_t outRate, bool stereo) {
 }
 
 // The first difference between a run and the portable one, or "".
-std::string difference(const KernelFrame& ref, int32_t refCount, const KernelFrame& got,
+std::string difference(const CheckFrame& ref, int32_t refCount, const CheckFrame& got,
                        int32_t gotCount, bool stereo) {
     if (gotCount != refCount) return format("%d outputs where it gives %d", gotCount, refCount);
     for (int channel = 0; channel < (stereo ? 2 : 1); ++channel) {
@@ -171,10 +136,10 @@ std::vector<std::pair<int32_t, int32_t>> commonPairs() {
 void comparePair(const ResampleKernel& portable, std::vector<VariantRun>* variants, int32_t inRate,
                  int32_t outRate, bool stereo, int frames, uint32_t seed) {
     std::mt19937 rng(seed);
-    KernelFrame ref(inRate, outRate, &rng);
+    CheckFrame ref(inRate, outRate, &rng);
     const OwnBank bank(ref.state().filter_step);
     // Per variant: [0] with the bank, [1] through the gather path.
-    std::vector<KernelFrame> runs;
+    std::vector<CheckFrame> runs;
     runs.reserve(2 * variants->size());
     for (size_t v = 0; v < variants->size(); ++v) {
         runs.emplace_back(ref);
@@ -182,15 +147,15 @@ void comparePair(const ResampleKernel& portable, std::vector<VariantRun>* varian
     }
     std::vector<int16_t> left(kL), right(kL);
     for (int frame = 0; frame < frames; ++frame) {
-        KernelFrame::fill(left.data(), kL, &rng);
-        KernelFrame::fill(right.data(), kL, &rng);
+        CheckFrame::fill(left.data(), kL, &rng);
+        CheckFrame::fill(right.data(), kL, &rng);
         ref.append(left.data(), right.data());
-        for (KernelFrame& run : runs) run.append(left.data(), right.data());
+        for (CheckFrame& run : runs) run.append(left.data(), right.data());
         const int32_t refCount = ref.run(portable, nullptr, stereo);
         for (size_t v = 0; v < variants->size(); ++v) {
             VariantRun& variant = (*variants)[v];
             for (int path = 0; path < 2; ++path) {
-                KernelFrame& run = runs[2 * v + static_cast<size_t>(path)];
+                CheckFrame& run = runs[2 * v + static_cast<size_t>(path)];
                 const int32_t count =
                     run.run(*variant.kernel, path == 0 ? bank.get() : nullptr, stereo);
                 if (!variant.failure.empty()) continue;
@@ -214,16 +179,16 @@ bool contains(const std::vector<std::string>& names, const char* name) {
 // Time per output sample per channel, the least of repeated runs.
 double nsPerOutput(const ResampleKernel& kernel, const Task& task, double budgetMs) {
     std::mt19937 rng(1);
-    KernelFrame frame(task.inRate, task.outRate, &rng);
+    CheckFrame frame(task.inRate, task.outRate, &rng);
     std::vector<int16_t> left(kL), right(kL);
     for (int i = 0; i < 2; ++i) {
-        KernelFrame::fill(left.data(), kL, &rng);
-        KernelFrame::fill(right.data(), kL, &rng);
+        CheckFrame::fill(left.data(), kL, &rng);
+        CheckFrame::fill(right.data(), kL, &rng);
         frame.append(left.data(), right.data());
     }
     const OwnBank bank(frame.state().filter_step);
     const CoeffBank* usedBank = kernel.usesBank ? bank.get() : nullptr;
-    const int channels = task.stereo ? 2 : 1;
+    const int channels = task.channels;
     double best = std::numeric_limits<double>::infinity();
     double spentMs = 0.0;
     do {
@@ -231,7 +196,8 @@ double nsPerOutput(const ResampleKernel& kernel, const Task& task, double budget
         int64_t outputs = 0;
         // The same frame again and again: a kernel leaves the state where the
         // next frame starts, and the history stays the same.
-        for (int i = 0; i < 16; ++i) outputs += frame.run(kernel, usedBank, task.stereo) * channels;
+        for (int i = 0; i < 16; ++i)
+            outputs += frame.run(kernel, usedBank, task.channels == 2) * channels;
         const std::chrono::duration<double, std::nano> spent =
             std::chrono::steady_clock::now() - start;
         best = std::min(best, spent.count() / static_cast<double>(outputs));
@@ -290,8 +256,8 @@ void checkIdentical(const Kernels& kernels, int frames, Report* report,
 
 std::vector<TaskTimes> checkTimes(const Kernels& kernels, double budgetMs, Report* report) {
     std::vector<TaskTimes> times;
-    for (const Task& task : kTasks) {
-        TaskTimes t{pairName(task.inRate, task.outRate, task.stereo), {}};
+    for (const Task& task : kBenchmarkTasks) {
+        TaskTimes t{pairName(task.inRate, task.outRate, task.channels == 2), {}};
         std::string text;
         for (const ResampleKernel* k : kernels) {
             t.nsPerOutput.push_back(nsPerOutput(*k, task, budgetMs));

@@ -9,7 +9,7 @@
 
 #include "options.h"
 #include "report.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 namespace jovcheck {
 

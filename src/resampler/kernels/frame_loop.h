@@ -14,12 +14,15 @@
 //   template <int N> static void add2(Acc&, Acc&, backL, fwdL, backR, fwdR,
 //                                      cb, cf, g);   the same for two channels.
 //
+// Below it, resampleFrameOnPath: the one driver that runs the path
+// choosePath names, over an ISA's paths.
+//
 // Include this file in one file per ISA, after defining JOV_KERNEL_TARGET as
 // that file's target attribute (empty where the file's compile flags select
 // the ISA): every function here carries it, and all of it has internal
 // linkage, so each ISA gets its own copy compiled for it.
-#ifndef JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
-#define JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+#ifndef JOV_RESAMPLER_KERNELS_FRAME_LOOP_H
+#define JOV_RESAMPLER_KERNELS_FRAME_LOOP_H
 
 #ifndef JOV_KERNEL_TARGET
 #error "define JOV_KERNEL_TARGET (the kernel file's target attribute, or empty) first"
@@ -28,43 +31,15 @@
 #include <stdint.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace jov {
 namespace resampler {
 namespace {
-
-// States the vector path serves: a step with a bank layout, the tap counts of
-// that step, and phases on the 2^25 grid. Anything else goes to the portable
-// kernel, which then computes what it always would.
-JOV_KERNEL_TARGET inline bool vectorPathServes(const rate_convert_state* st) {
-    const int32_t s = st->filter_step;
-    if (s < kMinBankStep || s > kMaxBankStep) return false;
-    if (st->tap_groups < 0 || st->tap_rem < 0 || st->tap_rem > 7) return false;
-    if (!tapsMatchStep(kGroupTaps * st->tap_groups + st->tap_rem, s)) return false;
-    if (st->phase < 0 || st->phase >= kPhaseOne) return false;
-    if (st->phase_inc_frac < 0 || st->phase_inc_frac >= kPhaseOne) return false;
-    return st->phase_inc_int >= 0;
-}
-
-// Where an output's taps start: the table offsets of its backward and
-// forward taps (the rows of the step's bank), and the first backward tap
-// relative to x[n]. At phase 0 the output falls on x[n] itself, which is the
-// centre term, and the backward taps begin at x[n-1].
-struct TapRows {
-    int32_t rowB;
-    int32_t rowF;
-    int32_t backAt;
-};
-
-JOV_KERNEL_TARGET inline TapRows tapRowsAt(int32_t s, int32_t phase) {
-    if (phase == 0) return TapRows{s, s, -1};
-    return TapRows{(s * (phase >> kPhaseToGridShift)) >> kGridBits,
-                   (s * ((kPhaseOne - phase) >> kPhaseToGridShift)) >> kGridBits, 0};
-}
 
 // The remainder taps of one side pair, summed one by one.
 JOV_KERNEL_TARGET inline int32_t remainderSum(const int16_t* back, const int16_t* fwd,
@@ -210,30 +185,6 @@ JOV_KERNEL_TARGET int32_t frameLoop(rate_convert_state* st, const CoeffBank* ban
     return walk.finish(st, n);
 }
 
-// How a vector kernel runs a state: the group count it sums with vector
-// instructions, the remainder taps left to scalar code, and whether the
-// coefficient rows come from the bank.
-struct VectorPlan {
-    int32_t vecGroups;
-    int32_t scalarRem;
-    bool useBank;
-};
-
-JOV_KERNEL_TARGET inline VectorPlan vectorPlanFor(const rate_convert_state* st,
-                                                  const CoeffBank* bank) {
-    // The remainder taps can be summed as one more group of 8 with zero
-    // coefficients when the 8 samples on each side stay inside the 3L history
-    // window: outputs lie in its middle third, so 8 (G + 1) <= L suffices.
-    const int32_t groups = st->tap_groups;
-    const int32_t rem = st->tap_rem;
-    const bool padRem = rem != 0 && kGroupTaps * (groups + 1) <= st->frame_len;
-    // Banks are built from interp_filt for their own step; anything else
-    // gathers from the state's table.
-    const bool useBank =
-        bank != nullptr && bank->step == st->filter_step && st->coeffs == interp_filt;
-    return VectorPlan{groups + (padRem ? 1 : 0), padRem ? 0 : rem, useBank};
-}
-
 // The frame loop of a state the vector path serves (vectorPathServes).
 template <int kChannels, class Dot>
 JOV_KERNEL_TARGET int32_t resampleFramePlanned(rate_convert_state* st, const CoeffBank* bank,
@@ -271,8 +222,34 @@ JOV_KERNEL_TARGET int32_t resampleFrameVector(rate_convert_state* st, const Coef
     return resampleFramePlanned<kChannels, Dot>(st, bank, vectorPlanFor(st, bank));
 }
 
+// The one driver of the kernels with all three paths: the frame on the path
+// choosePath names. The ISA supplies, as static members of Paths:
+//   using Dot = ...;                                  the frame loop's sums
+//   template <int kChannels> static int32_t phaseClasses(st, const PhaseClassPlan&);
+//       the planned frame, or -1 (nothing written) for a shape it lacks;
+//   template <int kChannels> static int32_t windows(st, bank);
+// A refused phase-class frame takes the frame loop, which serves every state.
+template <int kChannels, class Paths>
+JOV_KERNEL_TARGET int32_t resampleFrameOnPath(rate_convert_state* st, const CoeffBank* bank) {
+    PhaseClassPlan classes;
+    switch (choosePath(st, bank, &classes)) {
+        case KernelPath::kPortable:
+            return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+        case KernelPath::kPhaseClasses: {
+            const int32_t outputs = Paths::template phaseClasses<kChannels>(st, classes);
+            if (outputs >= 0) return outputs;
+            break;
+        }
+        case KernelPath::kWindows:
+            return Paths::template windows<kChannels>(st, bank);
+        case KernelPath::kFrameLoop:
+            break;
+    }
+    return resampleFramePlanned<kChannels, typename Paths::Dot>(st, bank, vectorPlanFor(st, bank));
+}
+
 }  // namespace
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_RESAMPLE_FRAME_LOOP_H
+#endif  // JOV_RESAMPLER_KERNELS_FRAME_LOOP_H

@@ -1,11 +1,11 @@
-// AVX2 resampling kernels. A frame takes one of three paths, each computing
-// exactly what the portable kernel computes:
+// AVX2 resampling kernels. A frame takes the path choosePath names
+// (kernel_path.h), each computing exactly what the portable kernel computes:
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs side by side on 32-bit lanes
-//     (avx2_phase_classes.h);
+//     (phase_classes_avx2.h);
 //   - other advances with 9 to 16 taps per side: four output positions per
-//     pass, each output's taps in two windows of 16 samples (windowFrameLoop);
+//     pass, each output's taps in two spans of 16 samples (windowFrameLoop);
 //   - everything else: output by output in the vector kernels' shared frame
 //     loop, where one 256-bit multiply-add covers a whole group: the 8
 //     backward samples (reversed in their lane) in the low half, the 8
@@ -19,18 +19,18 @@
 // shared with other files included) holds an AVX2 instruction, and the
 // dispatch runs these kernels only where the CPU reports AVX2.
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
 #include <immintrin.h>
 
 #define JOV_KERNEL_TARGET __attribute__((target("avx2")))
-#include "resampler/resample_frame_loop.h"
-// After resample_frame_loop.h, which it takes the frame step's helpers from.
-#include "resampler/avx2_phase_classes.h"
-#include "resampler/x86_lanes.h"
+#include "resampler/kernels/frame_loop.h"
+// After frame_loop.h, which it takes the frame step's helpers from.
+#include "resampler/kernels/lanes_x86.h"
+#include "resampler/kernels/phase_classes_avx2.h"
 
 namespace jov {
 namespace resampler {
@@ -103,16 +103,16 @@ struct Avx2Dot : FourLanes {
 
 // Steps of 9 to 16 taps per side (302 and up: every up-sampling and
 // 48000->44100) take a loop of their own. An output's taps then lie in two
-// windows of 16 history samples: backward x[n+b-15 .. n+b] (b = -1 at phase 0,
+// spans of 16 history samples: backward x[n+b-15 .. n+b] (b = -1 at phase 0,
 // else 0) against the bank's reversed row, forward x[n+1 .. n+16] against the
-// plain row. Each window is one load and one multiply-add; in the backward
-// window the group's products land in the high half and the remainder's in
-// the low half, in the forward window the other way round. Four accumulators
+// plain row. Each span is one load and one multiply-add; in the backward
+// span the group's products land in the high half and the remainder's in
+// the low half, in the forward span the other way round. Four accumulators
 // (four outputs, or two outputs of two channels) reduce together, each
 // output's group and remainder partial sums shifted on their own, and are
 // scaled and saturated on vector lanes.
 static_assert(kReversedRowWidth * sizeof(int16_t) == sizeof(__m256i),
-              "a window of taps is one 256-bit load");
+              "a span of taps is one 256-bit load");
 // row << kRowShift: the offset of a row of kReversedRowWidth entries.
 constexpr int kRowShift = 4;
 static_assert(1 << kRowShift == kReversedRowWidth, "rows of 16 entries");
@@ -132,7 +132,7 @@ JOV_KERNEL_TARGET inline __m128i scaleFour(__m128i accs, __m128i gain) {
 }
 
 // Up to four output positions of one pass, as offsets: of x[n] from the
-// channel's cur, of the backward window from x[n], of the two bank rows from
+// channel's cur, of the backward span from x[n], of the two bank rows from
 // the banks, and the mask of the positions at phase 0.
 struct Positions {
     alignas(16) int32_t cur[4];
@@ -146,7 +146,7 @@ struct Positions {
 
 // The four positions that follow `phase` in steps of (incInt, incFrac), k = 0
 // to 3. Places past the frame's end (inPos + offset >= L) are moved back to
-// the frame's last input sample, so that their windows stay inside the
+// the frame's last input sample, so that their spans stay inside the
 // history; their results are not stored.
 JOV_KERNEL_TARGET inline void positionsFrom(int32_t phase, int32_t inPos, int32_t L,
                                             __m128i fracSteps, __m128i intSteps, __m128i s,
@@ -197,14 +197,14 @@ JOV_KERNEL_TARGET inline __m128i centres(const int16_t* x, const Positions& p,
                          p.onGrid);
 }
 
-// The four accumulators of windows (x0, k0) .. (x3, k3), each the sum of its
+// The four accumulators of spans (x0, k0) .. (x3, k3), each the sum of its
 // shifted group and remainder partial sums, without the centre term.
 JOV_KERNEL_TARGET inline __m128i fourAccs(const CoeffBank* bank, const Positions& p,
                                           const int16_t* x0, int k0, const int16_t* x1, int k1,
                                           const int16_t* x2, int k2, const int16_t* x3, int k3) {
     const int16_t* const rev = bank->reversed;
     const int16_t* const rows = bank->rows;
-    // Per 128-bit half, one lane per window: backward (remainder | group) and
+    // Per 128-bit half, one lane per span: backward (remainder | group) and
     // forward (group | remainder) sums.
     const __m256i back = _mm256_hadd_epi32(
         _mm256_hadd_epi32(backProducts(x0, rev, p, k0), backProducts(x1, rev, p, k1)),
@@ -265,36 +265,32 @@ JOV_KERNEL_TARGET int32_t windowFrameLoop(rate_convert_state* st, const CoeffBan
     return walk.finish(st, n);
 }
 
-template <int kChannels>
-JOV_KERNEL_TARGET int32_t resampleFrameAvx2(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+// The AVX2 paths for the kernels' one driver (resampleFrameOnPath).
+struct Avx2Paths {
+    using Dot = Avx2Dot;
+    template <int kChannels>
+    JOV_KERNEL_TARGET static int32_t phaseClasses(rate_convert_state* st,
+                                                  const PhaseClassPlan& plan) {
+        return runPhaseClasses<kChannels>(st, plan);
     }
-    const VectorPlan plan = vectorPlanFor(st, bank);
-    // The phase classes gather rows from interp_filt when there is no bank.
-    if (st->coeffs == interp_filt) {
-        PhaseClassPlan classes;
-        ClassPairsOfFrame pairs;
-        if (planClassPairs(st, plan.useBank ? bank : nullptr, classes, pairs)) {
-            return runPhaseClasses<kChannels>(st, classes, pairs);
-        }
-    }
-    // Two groups (one of them possibly the padded remainder) read 16 samples
-    // on each side, as the windows do.
-    if (plan.useBank && plan.scalarRem == 0 && plan.vecGroups == 2 && bank->reversed != nullptr) {
+    template <int kChannels>
+    JOV_KERNEL_TARGET static int32_t windows(rate_convert_state* st, const CoeffBank* bank) {
         return windowFrameLoop<kChannels>(st, bank);
     }
-    return resampleFramePlanned<kChannels, Avx2Dot>(st, bank, plan);
-}
+};
 
 }  // namespace
 
 JOV_KERNEL_TARGET int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameAvx2<1>(state, bank);
+    return resampleFrameOnPath<1, Avx2Paths>(state, bank);
 }
 
 JOV_KERNEL_TARGET int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameAvx2<2>(state, bank);
+    return resampleFrameOnPath<2, Avx2Paths>(state, bank);
+}
+
+void resetAvx2ClassPairsForTest() {
+    for (PairsSlot& slot : gPairsSlots) slot.state.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace resampler

@@ -3,12 +3,12 @@
 // this file): the history step's move, the contiguous copies between the
 // caller's buffers and the frame buffers, and the split and merge of an
 // interleaved block's two channels (vld2 and vst2).
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 
 #if !defined(__ARM_NEON)
-#error "resample_neon_copy.cpp must be compiled with NEON enabled (-mfpu=neon)"
+#error "stream_copies_neon.cpp must be compiled with NEON enabled (-mfpu=neon)"
 #endif
 
 #include <arm_neon.h>

@@ -14,10 +14,13 @@
 // Banks live in a bounded static arena and are built on first request, without
 // locks: the first caller builds, concurrent callers get no bank meanwhile (and
 // use the gather path), and once the arena is full further steps get none.
-#ifndef JOV_RESAMPLER_COEFF_BANK_H
-#define JOV_RESAMPLER_COEFF_BANK_H
+#ifndef JOV_RESAMPLER_KERNELS_COEFF_BANK_H
+#define JOV_RESAMPLER_KERNELS_COEFF_BANK_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "resampler/engine_formats.h"
 
@@ -59,6 +62,24 @@ inline int32_t bankEntries(int32_t step) {
 // (bankEntries(step) entries), which the returned bank refers to.
 CoeffBank buildCoeffBank(int32_t step, int16_t* storage);
 
+// A bank of its own storage, built at once: for the tests, the bring-up
+// check and the benchmarks, which need a bank whatever the shared arena holds.
+class OwnedCoeffBank {
+public:
+    explicit OwnedCoeffBank(int32_t step, int16_t fill = 0)
+        : storage_(static_cast<size_t>(bankEntries(step)), fill),
+          bank_(buildCoeffBank(step, storage_.data())) {}
+    OwnedCoeffBank(const OwnedCoeffBank&) = delete;
+    OwnedCoeffBank& operator=(const OwnedCoeffBank&) = delete;
+
+    const CoeffBank& bank() const { return bank_; }
+    const std::vector<int16_t>& storage() const { return storage_; }
+
+private:
+    std::vector<int16_t> storage_;
+    CoeffBank bank_;
+};
+
 // The shared bank of a step in [kMinBankStep, kMaxBankStep], or null when there is
 // none (step out of range, bank being built by another thread, arena full).
 // Never blocks and never allocates.
@@ -76,4 +97,4 @@ void gatherCoeffRow(const int16_t* table, int32_t step, int32_t taps, int32_t wi
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_COEFF_BANK_H
+#endif  // JOV_RESAMPLER_KERNELS_COEFF_BANK_H

@@ -3,7 +3,7 @@
 // 4 lanes that sum to the group's partial sum; four groups reduce together
 // through a transpose, so that each partial sum is shifted separately.
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
+#include "resampler/kernels/resample_kernels.h"
 
 #if defined(JOV_RESAMPLE_HAVE_X86)
 
@@ -11,8 +11,8 @@
 
 // SSE2 is the x86-64 baseline: no target attribute needed.
 #define JOV_KERNEL_TARGET
-#include "resampler/resample_frame_loop.h"
-#include "resampler/x86_lanes.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/lanes_x86.h"
 
 namespace jov {
 namespace resampler {

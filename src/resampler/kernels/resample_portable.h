@@ -1,7 +1,7 @@
 // The portable resampling kernels. Every other kernel variant computes
 // exactly what these compute, bit for bit.
-#ifndef JOV_RESAMPLER_RESAMPLE_PORTABLE_H
-#define JOV_RESAMPLER_RESAMPLE_PORTABLE_H
+#ifndef JOV_RESAMPLER_KERNELS_RESAMPLE_PORTABLE_H
+#define JOV_RESAMPLER_KERNELS_RESAMPLE_PORTABLE_H
 
 #include <stdint.h>
 
@@ -16,4 +16,4 @@ int32_t resampleStereoPortable(rate_convert_state* state);
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_RESAMPLE_PORTABLE_H
+#endif  // JOV_RESAMPLER_KERNELS_RESAMPLE_PORTABLE_H

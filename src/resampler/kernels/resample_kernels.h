@@ -2,15 +2,15 @@
 // kernels for the ISA the library is built for. Every variant computes
 // exactly what the portable kernel computes; the exported resample_mono and
 // resample_stereo run the preferred one for the CPU they run on.
-#ifndef JOV_RESAMPLER_RESAMPLE_KERNELS_H
-#define JOV_RESAMPLER_RESAMPLE_KERNELS_H
+#ifndef JOV_RESAMPLER_KERNELS_RESAMPLE_KERNELS_H
+#define JOV_RESAMPLER_KERNELS_RESAMPLE_KERNELS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "common/cpu_features.h"
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
+#include "resampler/kernels/coeff_bank.h"
 
 namespace jov {
 namespace resampler {
@@ -59,6 +59,9 @@ int32_t resampleMonoSse2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoSse2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleMonoAvx2(rate_convert_state* state, const CoeffBank* bank);
 int32_t resampleStereoAvx2(rate_convert_state* state, const CoeffBank* bank);
+// Test seam: forgets the AVX2 phase classes' stored pairs. Only while no
+// kernel runs.
+void resetAvx2ClassPairsForTest();
 #endif
 
 #if defined(JOV_HAVE_NEON_VARIANTS)
@@ -71,4 +74,4 @@ extern const StreamCopies kNeonStreamCopies;
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_RESAMPLE_KERNELS_H
+#endif  // JOV_RESAMPLER_KERNELS_RESAMPLE_KERNELS_H

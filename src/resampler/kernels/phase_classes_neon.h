@@ -1,5 +1,5 @@
-// The NEON kernels' path for advances that repeat (phase_class_plan.h says
-// what a phase class is and plans them). Sixteen outputs of one class (a
+// The NEON kernels' path for advances that repeat (kernel_path.h says what a
+// phase class is and plans them). Sixteen outputs of one class (a
 // block) are computed side by side, one per lane: the samples of D
 // consecutive taps for the block are strided loads (vld1, vld2, vld3 or vld4
 // of the history), and each tap is one multiply-accumulate per four lanes by
@@ -9,25 +9,26 @@
 // vst4).
 //
 // Only resample_neon.cpp includes this file; it is compiled with NEON.
-#ifndef JOV_RESAMPLER_NEON_PHASE_CLASSES_H
-#define JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+#ifndef JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H
+#define JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H
 
 #include <arm_neon.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/neon_lanes.h"
-#include "resampler/phase_class_plan.h"
-#include "resampler/resample_frame_loop.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
+#include "resampler/kernels/lanes_neon.h"
 
 namespace jov {
 namespace resampler {
 namespace {
 
-// A block (phase_class_plan.h) is 16 outputs of one class, lanes i = 0 to
+// A block (kernel_path.h) is 16 outputs of one class, lanes i = 0 to
 // 15, kStride input samples apart. The samples of kStride consecutive taps (a
 // chunk) for the 16 lanes are read as consecutive pieces: piece p holds, for
 // d = 0 to kStride - 1, x[o + d + kStride i] for its lanes i, and starts where
@@ -43,7 +44,7 @@ struct StridedPieces<1> {
     using Piece = int16x8_t;
     static Piece load(const int16_t* p) { return vld1q_s16(p); }
     template <int d>
-    static int16x8_t window(const Piece& piece) {
+    static int16x8_t tapLanes(const Piece& piece) {
         return piece;
     }
 };
@@ -54,7 +55,7 @@ struct StridedPieces<2> {
     using Piece = int16x8x2_t;
     static Piece load(const int16_t* p) { return vld2q_s16(p); }
     template <int d>
-    static int16x8_t window(const Piece& piece) {
+    static int16x8_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
@@ -65,7 +66,7 @@ struct StridedPieces<3> {
     using Piece = int16x4x3_t;
     static Piece load(const int16_t* p) { return vld3_s16(p); }
     template <int d>
-    static int16x4_t window(const Piece& piece) {
+    static int16x4_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
@@ -76,19 +77,10 @@ struct StridedPieces<4> {
     using Piece = int16x4x4_t;
     static Piece load(const int16_t* p) { return vld4_s16(p); }
     template <int d>
-    static int16x4_t window(const Piece& piece) {
+    static int16x4_t tapLanes(const Piece& piece) {
         return piece.val[d];
     }
 };
-
-// Moves p by n samples out of the compiler's sight, so that one register
-// steps through a run of loads, each continuing where the last one ended
-// (post-increment addressing), instead of an address being formed afresh for
-// every load. No instruction of its own.
-JOV_NEON_INLINE void stepPointer(const int16_t*& p, int32_t n) {
-    p += n;
-    asm("" : "+r"(p));
-}
 
 // Sums of a block's 16 lanes, four lanes per vector (named, not an array,
 // so that they stay in registers).
@@ -132,27 +124,28 @@ JOV_NEON_INLINE int16x4_t coeffHalf(int16x8_t coeffs) {
     }
 }
 
-// sums (lanes of piece p) += window * coeffs[t]; the first product of a
+// sums (lanes of piece p) += samples * coeffs[t] (one tap's samples of
+// those lanes); the first product of a
 // partial sum starts it.
 template <int t, bool kFirst>
-JOV_NEON_INLINE void windowProducts(int32x4_t& sums, int16x4_t window, int16x8_t coeffs) {
+JOV_NEON_INLINE void tapProducts(int32x4_t& sums, int16x4_t samples, int16x8_t coeffs) {
     static_assert(t >= 0 && t < kGroupTaps, "a tap of one group");
     if constexpr (kFirst) {
-        sums = vmull_lane_s16(window, coeffHalf<t>(coeffs), t & 3);
+        sums = vmull_lane_s16(samples, coeffHalf<t>(coeffs), t & 3);
     } else {
-        sums = vmlal_lane_s16(sums, window, coeffHalf<t>(coeffs), t & 3);
+        sums = vmlal_lane_s16(sums, samples, coeffHalf<t>(coeffs), t & 3);
     }
 }
 
 template <int t, bool kFirst, int p>
-JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x8_t window, int16x8_t coeffs) {
-    windowProducts<t, kFirst>(sums.template at<2 * p>(), vget_low_s16(window), coeffs);
-    windowProducts<t, kFirst>(sums.template at<2 * p + 1>(), vget_high_s16(window), coeffs);
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x8_t samples, int16x8_t coeffs) {
+    tapProducts<t, kFirst>(sums.template at<2 * p>(), vget_low_s16(samples), coeffs);
+    tapProducts<t, kFirst>(sums.template at<2 * p + 1>(), vget_high_s16(samples), coeffs);
 }
 
 template <int t, bool kFirst, int p>
-JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x4_t window, int16x8_t coeffs) {
-    windowProducts<t, kFirst>(sums.template at<p>(), window, coeffs);
+JOV_NEON_INLINE void pieceProducts(BlockSums& sums, int16x4_t samples, int16x8_t coeffs) {
+    tapProducts<t, kFirst>(sums.template at<p>(), samples, coeffs);
 }
 
 // The taps of piece p of one chunk: offset d of the chunk is tap kFirstTap -
@@ -165,29 +158,21 @@ JOV_NEON_INLINE void pieceTaps(BlockSums& sums, const typename StridedPieces<kSt
         constexpr int tap = kBackward ? kFirstTap - d : kFirstTap + d;
         if constexpr (tap >= 0 && tap < kTaps) {
             pieceProducts<tap, kStart && d == 0, p>(
-                sums, StridedPieces<kStride>::template window<d>(piece), coeffs);
+                sums, StridedPieces<kStride>::template tapLanes<d>(piece), coeffs);
         }
         pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p, d + 1>(sums, piece, coeffs);
     }
 }
 
-// Takes the sums piece p has just added to in registers: an empty asm
-// statement with side effects, which no later load moves above. Without it
-// clang's scheduler computes the block one sum at a time, loading the
-// pieces of the other sums ahead of their multiplies and spilling them to
-// the stack. gcc keeps the order of the source anyway, and the tied
-// operands would only cost it register copies. No instruction of its own.
+// Takes the sums piece p has just added to in registers (keepInRegisters),
+// so that no later piece is loaded before their multiplies.
 template <int kStride, int p>
 JOV_NEON_INLINE void pieceSumsInRegisters(BlockSums& sums) {
-#if defined(__clang__)
     if constexpr (StridedPieces<kStride>::kPieces == 2) {
-        __asm__ volatile("" : "+w"(sums.template at<2 * p>()), "+w"(sums.template at<2 * p + 1>()));
+        keepInRegisters(sums.template at<2 * p>(), sums.template at<2 * p + 1>());
     } else {
-        __asm__ volatile("" : "+w"(sums.template at<p>()));
+        keepInRegisters(sums.template at<p>());
     }
-#else
-    (void)sums;
-#endif
 }
 
 // One chunk at p, its pieces loaded one after the other; p is left at the
@@ -198,7 +183,7 @@ JOV_NEON_INLINE void chunkTaps(BlockSums& sums, const int16_t*& at, int16x8_t co
     constexpr int kPieceSamples = kBlockLanes / Pieces::kPieces * kStride;
     if constexpr (p < Pieces::kPieces) {
         const typename Pieces::Piece piece = Pieces::load(at);
-        stepPointer(at, p + 1 < Pieces::kPieces ? kPieceSamples : kStride - p * kPieceSamples);
+        postIncrement(at, p + 1 < Pieces::kPieces ? kPieceSamples : kStride - p * kPieceSamples);
         pieceTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p>(sums, piece, coeffs);
         pieceSumsInRegisters<kStride, p>(sums);
         chunkTaps<kStride, kTaps, kFirstTap, kBackward, kStart, p + 1>(sums, at, coeffs);
@@ -280,7 +265,7 @@ JOV_NEON_INLINE int16x4_t centreSamples(const int16_t* p) {
 // 4700, far below the 2^16 that keeps the sum within 32 bits.
 template <int kStride>
 inline void classBlock(const int16_t* cur, const PhaseClass& pc, int32_t groups, int32_t rem,
-                       int16_t centreCoeff, int32x4_t gain, int16x8_t* out) {
+                       int16_t centreCoeff, int32x2_t gain, int16x8_t* out) {
     const int16_t* back = cur + pc.backAt;
     const int16_t* fwd = cur + pc.centreAt + 1;
     const int16_t* rowB = pc.rowB;
@@ -351,14 +336,14 @@ inline void storeClass(int16_t* dst, int32_t c, const int16x8_t* out) {
 template <int kPeriod, int kStride>
 void classChannel(const int16_t* cur, int16_t* dst, int16_t* tail, int32_t c,
                   const PhaseClassPlan& plan, int32_t groups, int32_t rem, int16_t centreCoeff,
-                  int32x4_t gain) {
+                  int32x2_t gain) {
     constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
     const PhaseClass& pc = plan.classes[c];
     for (int32_t b = 0; b < plan.blocks; ++b) {
         int16x8_t out[2];
         classBlock<kStride>(cur, pc, groups, rem, centreCoeff, gain, out);
-        const bool whole = plan.outputs - b * kBlockOutputs >= kBlockOutputs;
-        storeClass<kPeriod>(whole ? dst : tail, c, out);
+        const bool complete = plan.outputs - b * kBlockOutputs >= kBlockOutputs;
+        storeClass<kPeriod>(complete ? dst : tail, c, out);
         cur += kBlockLanes * kStride;
         dst += kBlockOutputs;
     }
@@ -367,62 +352,53 @@ void classChannel(const int16_t* cur, int16_t* dst, int16_t* tail, int32_t c,
 // One channel of the frame.
 template <int kPeriod, int kStride>
 inline void classFrameChannel(const int16_t* cur, int16_t* dst, const PhaseClassPlan& plan,
-                              int32_t groups, int32_t rem, int16_t centreCoeff, int32x4_t gain) {
+                              int32_t groups, int32_t rem, int16_t centreCoeff, int32x2_t gain) {
     constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
     alignas(16) int16_t tail[kBlockOutputs];
     for (int32_t c = 0; c < kPeriod; ++c) {
         classChannel<kPeriod, kStride>(cur, dst, tail, c, plan, groups, rem, centreCoeff, gain);
     }
-    const int32_t whole = plan.outputs / kBlockOutputs;
-    const int32_t left = plan.outputs - whole * kBlockOutputs;
-    if (left != 0) {
-        memcpy(dst + whole * kBlockOutputs, tail, sizeof(int16_t) * static_cast<size_t>(left));
+    const int32_t complete = plan.outputs / kBlockOutputs;
+    const int32_t remaining = plan.outputs - complete * kBlockOutputs;
+    if (remaining != 0) {
+        memcpy(dst + complete * kBlockOutputs, tail,
+               sizeof(int16_t) * static_cast<size_t>(remaining));
     }
 }
 
 // Runs a planned frame and leaves the state where the portable kernel would:
 // the walk after `outputs` positions.
-template <int kChannels, int kPeriod, int kStride>
-int32_t phaseClassFrame(rate_convert_state* st, const PhaseClassPlan& plan) {
-    const int32x4_t gain = outputGain(st->out_gain);
-    const int16_t centreCoeff = st->coeffs[0];
-    classFrameChannel<kPeriod, kStride>(st->cur_left, st->dst_left, plan, st->tap_groups,
-                                        st->tap_rem, centreCoeff, gain);
-    if (kChannels == 2) {
-        classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, st->tap_groups,
-                                            st->tap_rem, centreCoeff, gain);
-    }
-    return finishPhaseClasses(st, plan, kChannels);
-}
+template <int kChannels>
+struct ClassFrameRun {
+    rate_convert_state* st;
+    const PhaseClassPlan& plan;
 
+    template <int kPeriod, int kStride>
+    int32_t apply() {
+        const int32x2_t gain = outputGain(st->out_gain);
+        const int16_t centreCoeff = st->coeffs[0];
+        classFrameChannel<kPeriod, kStride>(st->cur_left, st->dst_left, plan, st->tap_groups,
+                                            st->tap_rem, centreCoeff, gain);
+        if (kChannels == 2) {
+            classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, st->tap_groups,
+                                                st->tap_rem, centreCoeff, gain);
+        }
+        FrameWalk<kChannels> walk(st);
+        walk.advanceMany(plan.outputs);
+        return walk.finish(st, plan.outputs);
+    }
+    int32_t refused() const { return -1; }
+};
+
+// The planned frame, or -1 (nothing written) for a shape kServedShapes lacks.
 template <int kChannels>
 int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
-    switch (plan.period * 8 + plan.stride) {
-        case 8 + 1:
-            return phaseClassFrame<kChannels, 1, 1>(st, plan);
-        case 8 + 2:
-            return phaseClassFrame<kChannels, 1, 2>(st, plan);
-        case 8 + 3:
-            return phaseClassFrame<kChannels, 1, 3>(st, plan);
-        case 8 + 4:
-            return phaseClassFrame<kChannels, 1, 4>(st, plan);
-        case 16 + 1:
-            return phaseClassFrame<kChannels, 2, 1>(st, plan);
-        case 16 + 3:
-            return phaseClassFrame<kChannels, 2, 3>(st, plan);
-        case 24 + 1:
-            return phaseClassFrame<kChannels, 3, 1>(st, plan);
-        case 24 + 2:
-            return phaseClassFrame<kChannels, 3, 2>(st, plan);
-        case 32 + 1:
-            return phaseClassFrame<kChannels, 4, 1>(st, plan);
-        default:
-            return phaseClassFrame<kChannels, 4, 3>(st, plan);
-    }
+    ClassFrameRun<kChannels> run{st, plan};
+    return dispatchShape(plan.period, plan.stride, run);
 }
 
 }  // namespace
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_NEON_PHASE_CLASSES_H
+#endif  // JOV_RESAMPLER_KERNELS_PHASE_CLASSES_NEON_H

@@ -1,13 +1,11 @@
 // The exported kernels: the streaming layer and outside callers reach the
 // resampling kernels through these. They run the best variant the CPU
 // supports, chosen once; the choice never changes a result.
-#include <atomic>
-
 #include "common/cpu_features.h"
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 namespace jov {
 namespace resampler {
@@ -31,7 +29,7 @@ const ResampleKernel kAvx2{"avx2", resampleMonoAvx2, resampleStereoAvx2, true};
 const ResampleKernel kNeon{"neon", resampleMonoNeon, resampleStereoNeon, true, &kNeonStreamCopies};
 #endif
 
-std::atomic<const ResampleKernel*> gPreferred{nullptr};
+PreferredVariant<ResampleKernel, KernelList, availableKernels> gPreferred;
 
 }  // namespace
 
@@ -48,20 +46,9 @@ KernelList availableKernels() {
     return list;
 }
 
-const ResampleKernel& preferredKernel() {
-    // Every thread that finds no choice yet makes the same one; no lock needed.
-    const ResampleKernel* kernel = gPreferred.load(std::memory_order_acquire);
-    if (kernel == nullptr) {
-        const KernelList list = availableKernels();
-        kernel = list.items[list.count - 1];
-        gPreferred.store(kernel, std::memory_order_release);
-    }
-    return *kernel;
-}
+const ResampleKernel& preferredKernel() { return gPreferred.get(); }
 
-void overridePreferredKernelForTest(const ResampleKernel* kernel) {
-    gPreferred.store(kernel, std::memory_order_release);
-}
+void overridePreferredKernelForTest(const ResampleKernel* kernel) { gPreferred.set(kernel); }
 
 namespace {
 

@@ -2,8 +2,8 @@
 // sums, whose total is an output's accumulator. SSE2 only, the x86-64
 // baseline, so that the SSE2 and AVX2 kernels share it; internal linkage, so
 // that each kernel file compiles its own copy.
-#ifndef JOV_RESAMPLER_X86_LANES_H
-#define JOV_RESAMPLER_X86_LANES_H
+#ifndef JOV_RESAMPLER_KERNELS_LANES_X86_H
+#define JOV_RESAMPLER_KERNELS_LANES_X86_H
 
 #include <emmintrin.h>
 #include <stdint.h>
@@ -28,4 +28,4 @@ struct FourLanes {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_X86_LANES_H
+#endif  // JOV_RESAMPLER_KERNELS_LANES_X86_H

@@ -19,10 +19,10 @@
 // and the remainder taps unroll. Every other state runs the general loop,
 // which reads them from the state. Both are the same code, so they compute
 // the same sums.
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_portable.h"
 
 #include "resampler/engine_formats.h"
-#include "resampler/frame_walk.h"
+#include "resampler/kernels/frame_walk.h"
 
 namespace jov {
 namespace resampler {

@@ -1,45 +1,50 @@
-// One frame ready for a resampling kernel: a state with the fields the
-// kernels read, pointing into history windows of exactly 3L samples and
-// output buffers of exactly outFrames * L (10L unless a test needs room past
-// the engine's own), so that the sanitizer builds catch any access outside
-// them. A copy owns its buffers and points its state at them.
-#ifndef JOV_TESTS_RESAMPLER_KERNEL_FRAME_H
-#define JOV_TESTS_RESAMPLER_KERNEL_FRAME_H
+// One frame ready for a resampling kernel, for the tests, the bring-up check
+// and the benchmarks (the library never uses it: it allocates). A state with
+// every field the kernels read, pointing into history windows of exactly 3L
+// samples and output buffers of exactly outFrames * L (10L unless a caller
+// needs room past the engine's own), so that the sanitizer builds catch any
+// access outside them. A copy owns its buffers and points its state at them.
+#ifndef JOV_RESAMPLER_KERNELS_KERNEL_FRAME_H
+#define JOV_RESAMPLER_KERNELS_KERNEL_FRAME_H
 
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
 #include <vector>
 
 #include "jov_rate_convert.h"
 #include "resampler/engine_formats.h"
 
-namespace jovtest {
+namespace jov {
+namespace resampler {
 
 // What the output buffers hold where no kernel wrote.
 constexpr int16_t kOutputSentinel = 0x5A5A;
 
 struct KernelFrame {
-    KernelFrame(int frameLen, int32_t step, int outFrames = jov::resampler::kFrameOutFrames)
+    KernelFrame(int frameLen, int32_t step, int outFrames = kFrameOutFrames)
         : L(frameLen),
-          histL(static_cast<size_t>(jov::resampler::kHistoryFrames * frameLen)),
+          histL(static_cast<size_t>(kHistoryFrames * frameLen)),
           histR(histL.size()),
           outL(static_cast<size_t>(outFrames * frameLen), kOutputSentinel),
           outR(outL.size(), kOutputSentinel) {
         state = rate_convert_state{};
         state.coeffs = interp_filt;
         state.filter_step = step;
-        const int32_t taps = jov::resampler::tapsForStep(step);
-        state.tap_groups = static_cast<int16_t>(taps / jov::resampler::kGroupTaps);
-        state.tap_rem = static_cast<int16_t>(taps % jov::resampler::kGroupTaps);
+        const int32_t taps = tapsForStep(step);
+        state.tap_groups = static_cast<int16_t>(taps / kGroupTaps);
+        state.tap_rem = static_cast<int16_t>(taps % kGroupTaps);
         state.frame_len = static_cast<int16_t>(frameLen);
         pointAtOwnBuffers(frameLen, frameLen);
     }
 
     // A frame with the parameters the set-up derives for a rate pair, its
-    // base gain as the output gain.
+    // base gain as the output gain, at the start of a stream (in_pos and
+    // phase 0, the history silent).
     static KernelFrame forPair(int32_t inRate, int32_t outRate, int frameLen,
-                               int outFrames = jov::resampler::kFrameOutFrames) {
-        const jov::resampler::ConversionParams p =
-            jov::resampler::conversionParamsFor(inRate, outRate);
+                               int outFrames = kFrameOutFrames) {
+        const ConversionParams p = conversionParamsFor(inRate, outRate);
         KernelFrame f(frameLen, p.filterStep, outFrames);
         f.setAdvance(p.phaseIncInt, p.phaseIncFrac);
         f.state.out_gain = p.baseGain;
@@ -71,6 +76,17 @@ struct KernelFrame {
         state.cur_right = histR.data() + L + inPos;
     }
 
+    // The streaming layer's history step before a frame: each window moves
+    // left by one frame and `left` and `right` (L samples each) become its
+    // newest third.
+    void append(const int16_t* left, const int16_t* right) {
+        const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(L);
+        memmove(histL.data(), histL.data() + L, 2 * frameBytes);
+        memmove(histR.data(), histR.data() + L, 2 * frameBytes);
+        memcpy(histL.data() + 2 * L, left, frameBytes);
+        memcpy(histR.data() + 2 * L, right, frameBytes);
+    }
+
     int L;
     std::vector<int16_t> histL, histR, outL, outR;
     rate_convert_state state;
@@ -86,6 +102,7 @@ private:
     }
 };
 
-}  // namespace jovtest
+}  // namespace resampler
+}  // namespace jov
 
-#endif  // JOV_TESTS_RESAMPLER_KERNEL_FRAME_H
+#endif  // JOV_RESAMPLER_KERNELS_KERNEL_FRAME_H

@@ -1,4 +1,4 @@
-#include "resampler/coeff_bank.h"
+#include "resampler/kernels/coeff_bank.h"
 
 #include <stddef.h>
 

@@ -3,8 +3,8 @@
 // frame (the advance per output and the state the frame leaves for the next).
 // Internal linkage, so that each kernel file compiles its own copy for its ISA
 // and no copy is shared between files built with different instruction sets.
-#ifndef JOV_RESAMPLER_FRAME_WALK_H
-#define JOV_RESAMPLER_FRAME_WALK_H
+#ifndef JOV_RESAMPLER_KERNELS_FRAME_WALK_H
+#define JOV_RESAMPLER_KERNELS_FRAME_WALK_H
 
 #include <stdint.h>
 
@@ -75,6 +75,14 @@ struct FrameWalk {
         moveInputs(count * incInt + (sum >> kPhaseBits));
     }
 
+    // Moves past `count` positions at once for any count within a frame's
+    // outputs (the phase sum taken in 64 bits).
+    void advanceMany(int32_t count) {
+        const int64_t sum = phase + static_cast<int64_t>(count) * incFrac;
+        phase = static_cast<int32_t>(sum & (kPhaseOne - 1));
+        moveInputs(count * incInt + static_cast<int32_t>(sum >> kPhaseBits));
+    }
+
     // Stores the walk in the state for the next frame, before which the
     // history moves left by one frame; returns `outputs`.
     int32_t finish(rate_convert_state* st, int32_t outputs) const {
@@ -105,4 +113,4 @@ struct FrameWalk {
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_FRAME_WALK_H
+#endif  // JOV_RESAMPLER_KERNELS_FRAME_WALK_H

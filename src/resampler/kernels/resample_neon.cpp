@@ -1,17 +1,18 @@
-// NEON resampling kernels for 32-bit ARM. A frame takes one of three paths,
-// each computing exactly what the portable kernel computes:
+// NEON resampling kernels for 32-bit ARM. A frame takes the path choosePath
+// names (kernel_path.h), each computing exactly what the portable kernel
+// computes:
 //   - advances that repeat after P = 1 to 4 outputs (equal rates, down-
 //     sampling by 2 to 4, up-sampling by 2 to 4, 3 : 2 and a few more): one
 //     phase class at a time, 16 outputs per block side by side on vector
-//     lanes (neon_phase_classes.h);
+//     lanes (phase_classes_neon.h);
 //   - other advances with 9 to 16 taps per side (steps 302 and up, such as
 //     44100 <-> 48000 and up-sampling by 6): four output positions per pass,
-//     each output's taps in two windows of 16 samples (neon_window_loop.h);
+//     each output's taps in two spans of 16 samples (window_loop_neon.h);
 //   - everything else: output by output, each group of 8 taps per side
 //     summed by four widening multiply-accumulates (NeonDot below) in the
 //     vector kernels' shared frame loop.
 //
-// The build files compile this file and resample_neon_copy.cpp, and only
+// The build files compile this file and stream_copies_neon.cpp, and only
 // those, with NEON enabled and then define JOV_RESAMPLE_NEON_KERNEL for the
 // library: CMake gives them -mfpu=neon on every 32-bit ARM build (Debian's
 // armhf baseline has no NEON), Android.bp defines the macro on ARM variants
@@ -20,8 +21,8 @@
 // takes from its headers are scalar integer code, the same with or without
 // NEON.
 #include "resampler/engine_formats.h"
-#include "resampler/resample_kernels.h"
-#include "resampler/resample_portable.h"
+#include "resampler/kernels/resample_kernels.h"
+#include "resampler/kernels/resample_portable.h"
 
 #if defined(JOV_RESAMPLE_HAVE_NEON)
 
@@ -32,18 +33,21 @@
 #include <arm_neon.h>
 
 // gcc's scheduling before register allocation hoists the loads of later
-// outputs' windows and rows over the sums of earlier ones and runs out of
-// NEON registers; the spills cost more than the schedule gains.
+// outputs' spans and rows over the sums of earlier ones and runs out of
+// NEON registers; the spills cost more than the schedule gains. For the
+// kernels of this file only (clang's counterpart: keepInRegisters,
+// lanes_neon.h).
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
 #pragma GCC optimize("no-schedule-insns")
 #endif
 
 // NEON comes from the file's compile flags.
 #define JOV_KERNEL_TARGET
-#include "resampler/resample_frame_loop.h"
-// After resample_frame_loop.h, which these take the frame step's helpers from.
-#include "resampler/neon_phase_classes.h"
-#include "resampler/neon_window_loop.h"
+#include "resampler/kernels/frame_loop.h"
+// After frame_loop.h, which these take the frame step's helpers from.
+#include "resampler/kernels/phase_classes_neon.h"
+#include "resampler/kernels/window_loop_neon.h"
 
 namespace jov {
 namespace resampler {
@@ -116,39 +120,34 @@ struct NeonDot {
     }
 };
 
-// The first path that serves the frame. The first two need interp_filt as
-// the table (the phase classes fold the centre term h[0] = 4096 into a
-// partial sum; the windows take rows from the step's bank).
-template <int kChannels>
-int32_t resampleFrameNeon(rate_convert_state* st, const CoeffBank* bank) {
-    if (!vectorPathServes(st)) {
-        return kChannels == 2 ? resampleStereoPortable(st) : resampleMonoPortable(st);
+// The NEON paths for the kernels' one driver (resampleFrameOnPath).
+struct NeonPaths {
+    using Dot = NeonDot;
+    template <int kChannels>
+    static int32_t phaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
+        return runPhaseClasses<kChannels>(st, plan);
     }
-    const VectorPlan plan = vectorPlanFor(st, bank);
-    if (st->coeffs == interp_filt) {
-        PhaseClassPlan classes;
-        if (planPhaseClasses(st, plan.useBank ? bank : nullptr, classes)) {
-            return runPhaseClasses<kChannels>(st, classes);
-        }
-    }
-    if (plan.useBank && bank->reversed != nullptr && st->in_pos >= 0 &&
-        st->in_pos < st->frame_len) {
+    template <int kChannels>
+    static int32_t windows(rate_convert_state* st, const CoeffBank* bank) {
         return windowFrame<kChannels>(st, bank);
     }
-    return resampleFramePlanned<kChannels, NeonDot>(st, bank, plan);
-}
+};
 
 }  // namespace
 
 int32_t resampleMonoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameNeon<1>(state, bank);
+    return resampleFrameOnPath<1, NeonPaths>(state, bank);
 }
 
 int32_t resampleStereoNeon(rate_convert_state* state, const CoeffBank* bank) {
-    return resampleFrameNeon<2>(state, bank);
+    return resampleFrameOnPath<2, NeonPaths>(state, bank);
 }
 
 }  // namespace resampler
 }  // namespace jov
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 #endif  // JOV_RESAMPLE_HAVE_NEON

@@ -1,5 +1,5 @@
-// The AVX2 kernels' path for advances that repeat (phase_class_plan.h plans
-// the classes): the outputs of one class lie D samples apart and share their
+// The AVX2 kernels' path for advances that repeat (kernel_path.h plans the
+// classes): the outputs of one class lie D samples apart and share their
 // coefficient rows, so a block of 16 of them is computed side by side on
 // 32-bit lanes, and each pair of taps is one vpmaddwd per eight lanes: one
 // load of 16 samples holds a 32-bit word (two samples) for each of the eight
@@ -9,7 +9,7 @@
 //     the word of lane i at sample m + 2 i; lanes 0 to 7 take one load of
 //     the history, lanes 8 to 15 the next;
 //   - otherwise taps t and t + D: x[m + D i] and x[m + D (i + 1)], a word of
-//     the samples taken D apart (the history itself for D = 1, its D phases
+//     the samples taken D apart (the history itself for D = 1, its D residues
 //     copied apart for D = 3 and 4), whose even lanes (outputs 0, 2, .., 14)
 //     take one load and the odd ones the load one sample on.
 // The pairs of one group add into its partial sum, which is shifted on its
@@ -21,30 +21,38 @@
 // sample read is one some output of the block reads anyway, inside the
 // history window the plan checked.
 //
-// Include after resample_frame_loop.h; only resample_avx2.cpp does.
-#ifndef JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
-#define JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
+// Include after frame_loop.h; only resample_avx2.cpp does.
+#ifndef JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H
+#define JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H
 
 #include <immintrin.h>
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "jov_rate_convert.h"
-#include "resampler/coeff_bank.h"
 #include "resampler/engine_formats.h"
-#include "resampler/phase_class_plan.h"
-#include "resampler/resample_frame_loop.h"
+#include "resampler/kernels/coeff_bank.h"
+#include "resampler/kernels/frame_loop.h"
+#include "resampler/kernels/frame_walk.h"
+#include "resampler/kernels/kernel_path.h"
 
 namespace jov {
 namespace resampler {
 namespace {
 
 // Blocks of one segment: for D = 3 and 4 the samples a segment reads are
-// copied apart into their D phases first.
+// copied apart by residue first (kernel_path.h).
 constexpr int32_t kSegmentBlocks = 8;
-// Entries of each phase of a segment's copy: the segment's lanes plus the
-// taps on both sides of the widest filter.
-constexpr int32_t kPhaseEntries = kBlockLanes * kSegmentBlocks + kMaxTapWidth + 32;
+// Entries of each residue of a segment's copy: the segment's lanes plus the
+// taps on both sides of the widest filter. A segment reads 128 D + 2T
+// samples at most (its blocks' lanes, the taps on both sides, and the classes
+// lying within D + 1 samples of each other), 128 + 2T / D + 1 entries per
+// residue for D >= 3: the copy always fits.
+constexpr int32_t kResidueEntries = kBlockLanes * kSegmentBlocks + kMaxTapWidth + 32;
+static_assert(kBlockLanes * kSegmentBlocks + 2 * kMaxTapWidth / 3 + 1 <= kResidueEntries,
+              "a segment's copy split by residue fits for D = 3 and 4");
 // Groups of the widest filter, and the centre term's group after them.
 constexpr int32_t kMaxClassGroups = kMaxTapWidth / kGroupTaps + 1;
 // Pairs of one class: at most one per tap, and the centre term; and room
@@ -81,18 +89,18 @@ JOV_KERNEL_TARGET inline int32_t coeffPair(int32_t low, int32_t high) {
 template <int kStride>
 constexpr int32_t kPartner = kStride == 2 ? 1 : kStride;
 
-// Whether the stride reads a copy of the history split into its D phases.
+// Whether the stride reads a copy of the history split by residue.
 template <int kStride>
-constexpr bool kSplitsPhases = kStride > 2;
+constexpr bool kSplitsResidues = kStride > 2;
 
 // Where a pair's word lies in the lane source: for D = 1 and 2 the sample
 // position itself (from cur), otherwise position m = lowest + D j + r of the
-// phases' copy is entry r * kPhaseEntries + j.
+// copy split by residue is entry r * kResidueEntries + j.
 template <int kStride>
 JOV_KERNEL_TARGET inline int32_t sourceEntry(int32_t m, int32_t lowest) {
-    if (!kSplitsPhases<kStride>) return m;
+    if (!kSplitsResidues<kStride>) return m;
     const uint32_t from = static_cast<uint32_t>(m - lowest);
-    return static_cast<int32_t>((from % kStride) * kPhaseEntries + from / kStride);
+    return static_cast<int32_t>((from % kStride) * kResidueEntries + from / kStride);
 }
 
 // Builds the pairs of one side of one group, taps first .. first + count - 1
@@ -180,9 +188,9 @@ constexpr FullSideShuffle<kStride, kForward> fullSideShuffle() {
     return m;
 }
 
-// The entries of positions u (from lowest) of the phases' copy, eight lanes.
+// The entries of positions u (from lowest) of the copy split by residue, eight lanes.
 template <int kStride>
-JOV_KERNEL_TARGET inline __m256i phaseEntries(__m256i u) {
+JOV_KERNEL_TARGET inline __m256i residueEntries(__m256i u) {
     __m256i q;
     if (kStride == 3) {
         // u / 3 for 0 <= u < 40000.
@@ -191,7 +199,7 @@ JOV_KERNEL_TARGET inline __m256i phaseEntries(__m256i u) {
         q = _mm256_srli_epi32(u, 2);
     }
     const __m256i r = _mm256_sub_epi32(u, _mm256_mullo_epi32(q, _mm256_set1_epi32(kStride)));
-    return _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(kPhaseEntries)), q);
+    return _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(kResidueEntries)), q);
 }
 
 // sidePairs for a full group, eight lanes at once: the pairs sidePairs
@@ -205,8 +213,8 @@ JOV_KERNEL_TARGET inline void fullSidePairs(TapPair*& out, int32_t pos, int32_t 
         fullSideShuffle<kStride, kForward>();
     const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPattern.offset));
     __m256i at;
-    if (kSplitsPhases<kStride>) {
-        at = phaseEntries<kStride>(_mm256_add_epi32(_mm256_set1_epi32(pos - lowest), offsets));
+    if (kSplitsResidues<kStride>) {
+        at = residueEntries<kStride>(_mm256_add_epi32(_mm256_set1_epi32(pos - lowest), offsets));
     } else {
         at = _mm256_add_epi32(_mm256_set1_epi32(pos), offsets);
     }
@@ -269,7 +277,7 @@ JOV_KERNEL_TARGET inline void framePairs(const rate_convert_state* st, const Pha
 }
 
 // The byte shuffles that split 8 D samples (D chunks of 8) into 8 entries
-// of each phase (D = 2 to 4): entry e of phase r is sample D e + r; mask
+// of each residue (D = 2 to 4): entry e of residue r is sample D e + r; mask
 // [r][q] picks its bytes from chunk q, zero elsewhere.
 template <int kStride>
 struct SplitMasks {
@@ -293,10 +301,10 @@ constexpr SplitMasks<kStride> splitMasks() {
 }
 
 // Copies x[lowest + D j + r], for the span of samples from `from` on (the
-// last one included), to phase r, entry j: eight entries of each phase at a
+// last one included), to residue r, entry j: eight entries of each residue at a
 // time while their samples lie in the span, the rest one by one.
 template <int kStride>
-JOV_KERNEL_TARGET inline void copyPhases(const int16_t* from, int32_t span, int16_t* phases) {
+JOV_KERNEL_TARGET inline void copyResidues(const int16_t* from, int32_t span, int16_t* residues) {
     static constexpr SplitMasks<kStride> kMasks = splitMasks<kStride>();
     int32_t j = 0;
     for (; kStride * (j + 8) - 1 <= span; j += 8) {
@@ -315,12 +323,13 @@ JOV_KERNEL_TARGET inline void copyPhases(const int16_t* from, int32_t span, int1
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.bytes[r][q]));
                 entries = _mm_or_si128(entries, _mm_shuffle_epi8(chunks[q], mask));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(phases + r * kPhaseEntries + j), entries);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(residues + r * kResidueEntries + j),
+                             entries);
         }
     }
     for (int r = 0; r < kStride; ++r) {
         const int32_t entries = (span - r) / kStride + 1;
-        int16_t* const to = phases + r * kPhaseEntries;
+        int16_t* const to = residues + r * kResidueEntries;
         for (int32_t e = j; e < entries; ++e) to[e] = from[kStride * e + r];
     }
 }
@@ -484,16 +493,16 @@ JOV_KERNEL_TARGET void classFrameChannel(const int16_t* cur, int16_t* dst,
                                          int16_t outGain) {
     const __m256i gain = _mm256_set1_epi32(outGain);
     constexpr int32_t kBlockOutputs = kBlockLanes * kPeriod;
-    alignas(32) int16_t phases[kSplitsPhases<kStride> ? kStride * kPhaseEntries : 1];
+    alignas(32) int16_t residues[kSplitsResidues<kStride> ? kStride * kResidueEntries : 1];
     alignas(32) int16_t classes[kPeriod][2 * kBlockLanes];
     for (int32_t s = 0; s < plan.blocks; s += kSegmentBlocks) {
         const int32_t blocks = plan.blocks - s < kSegmentBlocks ? plan.blocks - s : kSegmentBlocks;
         const int16_t* segment = cur + s * kBlockLanes * kStride;
         const int16_t* source = segment;
-        if (kSplitsPhases<kStride>) {
+        if (kSplitsResidues<kStride>) {
             const int32_t span = f.highest + (blocks - 1) * kBlockLanes * kStride - f.lowest;
-            copyPhases<kStride>(segment + f.lowest, span, phases);
-            source = phases;
+            copyResidues<kStride>(segment + f.lowest, span, residues);
+            source = residues;
         }
         for (int32_t b = 0; b < blocks; b += 2) {
             const int32_t both = b + 1 < blocks ? 2 : 1;
@@ -505,77 +514,136 @@ JOV_KERNEL_TARGET void classFrameChannel(const int16_t* cur, int16_t* dst,
                 }
             }
             const int32_t first = (s + b) * kBlockOutputs;
-            const int32_t left = plan.outputs - first;
-            const int32_t count = left < both * kBlockOutputs ? left : both * kBlockOutputs;
+            const int32_t remaining = plan.outputs - first;
+            const int32_t count =
+                remaining < both * kBlockOutputs ? remaining : both * kBlockOutputs;
             interleaveClasses<kPeriod>(classes, count, dst + first);
             source += 2 * LaneLayout<kStride>::kBlock;
         }
     }
 }
 
-// Runs a planned frame and leaves the state where the portable kernel would.
-template <int kChannels, int kPeriod, int kStride>
-JOV_KERNEL_TARGET int32_t phaseClassFrame(rate_convert_state* st, const PhaseClassPlan& plan,
-                                          const ClassPairsOfFrame& f) {
-    classFrameChannel<kPeriod, kStride>(st->cur_left, st->dst_left, plan, f, st->out_gain);
-    if (kChannels == 2) {
-        classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, f, st->out_gain);
-    }
-    return finishPhaseClasses(st, plan, kChannels);
-}
-
-template <int kChannels>
-JOV_KERNEL_TARGET int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan,
-                                          const ClassPairsOfFrame& f) {
-    switch (plan.period * 8 + plan.stride) {
-        case 8 + 1:
-            return phaseClassFrame<kChannels, 1, 1>(st, plan, f);
-        case 8 + 2:
-            return phaseClassFrame<kChannels, 1, 2>(st, plan, f);
-        case 8 + 3:
-            return phaseClassFrame<kChannels, 1, 3>(st, plan, f);
-        case 8 + 4:
-            return phaseClassFrame<kChannels, 1, 4>(st, plan, f);
-        case 16 + 1:
-            return phaseClassFrame<kChannels, 2, 1>(st, plan, f);
-        case 16 + 3:
-            return phaseClassFrame<kChannels, 2, 3>(st, plan, f);
-        case 24 + 1:
-            return phaseClassFrame<kChannels, 3, 1>(st, plan, f);
-        case 24 + 2:
-            return phaseClassFrame<kChannels, 3, 2>(st, plan, f);
-        case 32 + 1:
-            return phaseClassFrame<kChannels, 4, 1>(st, plan, f);
-        default:
-            return phaseClassFrame<kChannels, 4, 3>(st, plan, f);
-    }
-}
-
-// Plans the frame's classes and their pairs; false when the path does not
-// serve it (the phases' copy of a segment would not fit).
-JOV_KERNEL_TARGET inline bool planClassPairs(const rate_convert_state* st, const CoeffBank* bank,
-                                             PhaseClassPlan& plan, ClassPairsOfFrame& f) {
-    if (!planPhaseClasses(st, bank, plan)) return false;
+// The frame's pairs for the plan's stride: a segment's copy split by
+// residue always fits (see kResidueEntries).
+JOV_KERNEL_TARGET inline void planPairs(const rate_convert_state* st, const PhaseClassPlan& plan,
+                                        ClassPairsOfFrame& f) {
     switch (plan.stride) {
         case 1:
-            framePairs<1>(st, plan, f);
-            return true;
+            return framePairs<1>(st, plan, f);
         case 2:
-            framePairs<2>(st, plan, f);
-            return true;
+            return framePairs<2>(st, plan, f);
         case 3:
-            framePairs<3>(st, plan, f);
-            break;
+            return framePairs<3>(st, plan, f);
         default:
-            framePairs<4>(st, plan, f);
-            break;
+            return framePairs<4>(st, plan, f);
     }
-    const int32_t span = f.highest + (kSegmentBlocks - 1) * kBlockLanes * plan.stride - f.lowest;
-    return span / plan.stride + 1 <= kPhaseEntries;
+}
+
+// Runs a planned frame and leaves the state where the portable kernel would.
+template <int kChannels>
+struct ClassFrameRun {
+    rate_convert_state* st;
+    const PhaseClassPlan& plan;
+    const ClassPairsOfFrame& pairs;
+
+    template <int kPeriod, int kStride>
+    JOV_KERNEL_TARGET int32_t apply() {
+        classFrameChannel<kPeriod, kStride>(st->cur_left, st->dst_left, plan, pairs, st->out_gain);
+        if (kChannels == 2) {
+            classFrameChannel<kPeriod, kStride>(st->cur_right, st->dst_right, plan, pairs,
+                                                st->out_gain);
+        }
+        FrameWalk<kChannels> walk(st);
+        walk.advanceMany(plan.outputs);
+        return walk.finish(st, plan.outputs);
+    }
+    int32_t refused() const { return -1; }
+};
+
+// What a frame's pairs follow from: the step (the taps and, with the rows'
+// offsets, every coefficient) and the classes' places. Zero-filled before it
+// is set, so that whole keys compare byte for byte.
+struct PairsKey {
+    int32_t step;
+    int32_t period;
+    int32_t stride;
+    int32_t backAt[4];
+    int32_t centreAt[4];
+    int32_t rowAtB[4];
+    int32_t rowAtF[4];
+    int32_t centre[4];
+};
+
+JOV_KERNEL_TARGET inline void pairsKeyOf(const rate_convert_state* st, const PhaseClassPlan& plan,
+                                         PairsKey& key) {
+    memset(&key, 0, sizeof(key));
+    key.step = st->filter_step;
+    key.period = plan.period;
+    key.stride = plan.stride;
+    for (int32_t c = 0; c < plan.period; ++c) {
+        const PhaseClass& pc = plan.classes[c];
+        key.backAt[c] = pc.backAt;
+        key.centreAt[c] = pc.centreAt;
+        key.rowAtB[c] = pc.rowAtB;
+        key.rowAtF[c] = pc.rowAtF;
+        key.centre[c] = pc.centre ? 1 : 0;
+    }
+}
+
+// The pairs of the frames whose advance repeats exactly (no drift: the same
+// classes' places and rows every frame of the stream, such as 48000 ->
+// 16000), built once per process into a few slots and immutable from then
+// on. The first frame of a key builds, the frames after it read; while
+// another thread builds, and once the slots are taken, a frame builds its
+// own. No locks.
+constexpr int32_t kPairsSlots = 4;
+
+struct PairsSlot {
+    std::atomic<int> state{0};  // 0 empty, 1 being built, 2 ready
+    PairsKey key;
+    ClassPairsOfFrame pairs;
+};
+PairsSlot gPairsSlots[kPairsSlots];
+
+JOV_KERNEL_TARGET inline const ClassPairsOfFrame* framePairsOf(const rate_convert_state* st,
+                                                               const PhaseClassPlan& plan,
+                                                               ClassPairsOfFrame& own) {
+    const bool repeats = (static_cast<int64_t>(plan.period) * st->phase_inc_frac) % kPhaseOne == 0;
+    if (!repeats) {
+        planPairs(st, plan, own);
+        return &own;
+    }
+    PairsKey key;
+    pairsKeyOf(st, plan, key);
+    for (PairsSlot& slot : gPairsSlots) {
+        if (slot.state.load(std::memory_order_acquire) == 2 &&
+            memcmp(&slot.key, &key, sizeof(key)) == 0) {
+            return &slot.pairs;
+        }
+    }
+    planPairs(st, plan, own);
+    for (PairsSlot& slot : gPairsSlots) {
+        int empty = 0;
+        if (slot.state.compare_exchange_strong(empty, 1, std::memory_order_acquire)) {
+            slot.key = key;
+            slot.pairs = own;
+            slot.state.store(2, std::memory_order_release);
+            break;
+        }
+    }
+    return &own;
+}
+
+// The planned frame, or -1 (nothing written) for a shape kServedShapes lacks.
+template <int kChannels>
+JOV_KERNEL_TARGET int32_t runPhaseClasses(rate_convert_state* st, const PhaseClassPlan& plan) {
+    ClassPairsOfFrame own;
+    ClassFrameRun<kChannels> run{st, plan, *framePairsOf(st, plan, own)};
+    return dispatchShape(plan.period, plan.stride, run);
 }
 
 }  // namespace
 }  // namespace resampler
 }  // namespace jov
 
-#endif  // JOV_RESAMPLER_AVX2_PHASE_CLASSES_H
+#endif  // JOV_RESAMPLER_KERNELS_PHASE_CLASSES_AVX2_H
