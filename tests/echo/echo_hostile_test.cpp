@@ -201,8 +201,15 @@ TEST_P(EchoHostile, EndsInAnErrorOrALogLineWithoutHanging) {
             [&] { return jov::echo::gAdspdDisconnectCount.load() >= environment.disconnects; },
             kEndWaitMs));
         // The teardown runs on the client's receive thread: nothing of the
-        // reference stays up.
-        EXPECT_TRUE(eventually([] { return tinyalsa_test::openPcmCount() == 0; }, kEndWaitMs));
+        // reference stays up. The mic bias is its last write, after the
+        // streams are closed.
+        EXPECT_TRUE(eventually(
+            [] {
+                return tinyalsa_test::openPcmCount() == 0 &&
+                       tinyalsa_test::controlValues(0, kMicBias) == std::vector<int>{0};
+            },
+            kEndWaitMs));
+        EXPECT_EQ(tinyalsa_test::openPcmCount(), 0);
         EXPECT_EQ(tinyalsa_test::controlValues(0, kMicBias), std::vector<int>{0});
     }
     returnsWithin("adspd_disconnect", [] { adspd_disconnect(); });
