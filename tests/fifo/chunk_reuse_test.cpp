@@ -103,6 +103,36 @@ TEST(ChunkReuse, ADrainedChunkIsRefilledInPlaceWhenItHasTheRoom) {
     }
 }
 
+// After a backlog the FIFO keeps no more drained chunks than its bound; it
+// gives them all back when cleared, when a format changes and when closed,
+// and not before: an idle FIFO keeps what it kept.
+TEST(ChunkReuse, ThePoolIsBoundedAndGivenBackOffTheAudioPath) {
+    using jov::fifo::kPoolMaxChunks;
+    enum class GiveBack { kClear, kFormatChange };
+    for (GiveBack giveBack : {GiveBack::kClear, GiveBack::kFormatChange}) {
+        AudioFifo fifo;
+        Samples in = block(480, 1);
+        for (int i = 0; i < 40; ++i) fifo.push(in.data(), 480);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), 0u);
+        Samples out(480);
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(fifo.read(out.data(), 480), 480u);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), kPoolMaxChunks);
+        EXPECT_LE(AudioFifoTestPeer::pooledSamples(fifo), kPoolMaxSamples);
+        EXPECT_EQ(fifo.read(out.data(), 480), 0u);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), kPoolMaxChunks)
+            << "idle, it keeps its pool";
+        if (giveBack == GiveBack::kClear) {
+            fifo.clear();
+        } else {
+            fifo.setOutputFormat(16000, 1);
+        }
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), 0u);
+        // And it works as before.
+        fifo.push(in.data(), 480);
+        EXPECT_GT(fifo.size(), 0u);
+    }
+}
+
 // Each FIFO has its own writer and reader thread, so that pooled chunks pass
 // between threads while both queues hold chunks. Every
 // sample carries its position in its FIFO's stream (offset per FIFO), so a
