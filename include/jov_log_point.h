@@ -19,8 +19,8 @@
 // thread still calls it. Failures are logged under the tag "AudioLogPoint".
 //
 // Threads and blocking. Each logger has one lock. The writer holds it only to
-// read and remove queue entries and to test whether to wait, never while it
-// writes; the naming calls hold it while they check or create the default
+// read, remove and give back queue entries and to test whether to wait, never
+// while it writes; the naming calls hold it while they check or create the default
 // directory. File output happens only on the writer thread, and in
 // writeWaveHeader when a caller calls it; the naming calls touch the file
 // system only for the default directory. Only logData is meant for the audio
@@ -29,13 +29,14 @@
 // short critical section; the call that starts a writer also creates a
 // thread. Everything else belongs to set-up and tear-down. Logging goes to
 // the platform log; on the audio path logData logs only a run of drops from a
-// full queue or for want of memory (once each) and null data.
+// full queue or for want of memory (once each), a writer thread that can't be
+// started, and null data.
 //
 // Memory. Naming the file reserves the queue's storage, about 0.8 MB: room
 // for the queue's bound of blocks of 256 bytes or more, their bookkeeping
 // included, and for their pointers. From then on logData allocates nothing,
-// and the writer frees nothing as it writes: the storage is reused in the
-// order the blocks are logged. logData allocates (one allocation per block)
+// and the writer frees only blocks allocated on their own: the storage is
+// reused in the order the blocks are logged. logData allocates (one allocation per block)
 // only when that storage has no room for the block: before the file is named,
 // when the reservation was refused, or while many blocks smaller than 256
 // bytes are queued; and the pointers' ring grows (an allocation) when more
