@@ -107,8 +107,9 @@ public:
     // stereo output an odd count returns at most count - 1. Locks; never
     // waits. The chunks it empties are kept for later pushes; only when that
     // leaves more than the FIFO keeps (after a backlog, or a chunk larger than
-    // it keeps) does it free the surplus, and the queue's array may then shrink its storage (an
-    // allocation; when that can't be had the surplus stays kept).
+    // it keeps) does it free the surplus, and the queue's array may then
+    // shrink its storage (an allocation; when that can't be had the surplus
+    // stays kept).
     unsigned int read(short* out, unsigned int count);
     unsigned int read(char* out, unsigned int count);
     unsigned int read(void* out, unsigned int count);
