@@ -1,5 +1,5 @@
-// A read that empties chunks, and a writer's pass that wrote blocks, free
-// nothing that is still queued when the queue's storage can't be had at that
+// A read that empties chunks, a clear, and a writer's pass that wrote blocks,
+// free nothing that is still queued when the queue's storage can't be had at that
 // moment: the rest of the queue comes out once, in order, and nothing is read
 // from freed memory (the AddressSanitizer build reports that).
 #include <gtest/gtest.h>
@@ -58,6 +58,27 @@ TEST(RemovalFailure, AReadThatEmptiesManyChunksWithoutMemoryLeavesTheRestIntact)
             << c;
     }
     EXPECT_EQ(fifo.size(), 0u);
+}
+
+// The platform array's clear can need memory too (to shrink its storage) and
+// then keeps its elements: a clear leaves no chunk it freed in the queue.
+TEST(RemovalFailure, AClearWithoutMemoryLeavesNoFreedChunkQueued) {
+    AudioFifo fifo;
+    for (unsigned int c = 0; c < kChunks; ++c) {
+        std::vector<short> block = chunkSamples(c);
+        fifo.push(block.data(), kChunkSamples);
+    }
+    {
+        AllocProbe probe;
+        probe.failFrom(1);
+        fifo.clear();
+    }
+    EXPECT_EQ(fifo.size(), 0u);
+    std::vector<short> block = chunkSamples(7);
+    fifo.push(block.data(), kChunkSamples);
+    std::vector<short> out(kChunkSamples);
+    ASSERT_EQ(fifo.read(out.data(), kChunkSamples), kChunkSamples);
+    EXPECT_EQ(out, block);
 }
 
 TEST(RemovalFailure, APassWhoseRemovalFindsNoMemoryWritesEveryBlockOnce) {
