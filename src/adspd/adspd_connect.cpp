@@ -42,8 +42,8 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     struct sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
-    const size_t pathLength =
-        copyBuiltinPath(BuiltinPath::kAdspdSocket, address.sun_path, sizeof(address.sun_path));
+    copyBuiltinPath(BuiltinPath::kAdspdSocket, address.sun_path, sizeof(address.sun_path));
+    const size_t pathLength = strlen(address.sun_path);
 
     // A daemon that is alive but stuck leaves its listen queue full, and a
     // connect to it never completes. A local socket's connect waits for room

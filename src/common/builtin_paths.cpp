@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace jov {
@@ -28,15 +27,16 @@ std::string builtinPath(BuiltinPath which) {
     return gOverridden[i] ? gOverride[i] : std::string(kBuiltin[i]);
 }
 
-size_t copyBuiltinPath(BuiltinPath which, char* out, size_t size) {
-    if (size == 0) return 0;
+bool copyBuiltinPath(BuiltinPath which, char* out, size_t size) {
+    if (size == 0) return false;
     const int i = static_cast<int>(which);
     std::lock_guard<std::mutex> lock(gOverrideLock);
     const char* path = gOverridden[i] ? gOverride[i].c_str() : kBuiltin[i];
-    const size_t length = std::min(strlen(path), size - 1);
-    memcpy(out, path, length);
-    out[length] = '\0';
-    return length;
+    const size_t length = strlen(path);
+    const size_t copied = length < size ? length : size - 1;
+    memcpy(out, path, copied);
+    out[copied] = '\0';
+    return copied == length;
 }
 
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path) {

@@ -17,13 +17,15 @@ enum class BuiltinPath {
     kAdspdSocket,  // "/dev/socket/adspdsock"
 };
 
-// The path currently in force for `which`.
+// The path currently in force for `which`. Allocates when the path is longer
+// than the string's inline room, and then throws std::bad_alloc when memory is
+// short: where that matters use copyBuiltinPath.
 std::string builtinPath(BuiltinPath which);
 
-// The same path copied into `out` (at most size - 1 characters and a zero);
-// returns the characters copied. Allocates nothing, for callers that must
-// not fail for want of memory.
-size_t copyBuiltinPath(BuiltinPath which, char* out, size_t size);
+// Copies the path in force for `which` into `out`, which has room for `size`
+// characters, its terminator included. Allocates nothing. False when the path
+// is longer: `out` then holds as much of it as fits.
+bool copyBuiltinPath(BuiltinPath which, char* out, size_t size);
 
 // Test seam: replaces the path for `which`; nullptr restores the built-in one.
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path);

@@ -1,5 +1,6 @@
 // The logger's life cycle and its callers' side: queueing blocks and starting
 // the writer.
+#include <string.h>
 #include <time.h>
 
 #include <new>
@@ -20,10 +21,7 @@ LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) {
 void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
     filename[0] = '\0';
     jov::logpoint::BlockQueue* blocks = queue();
-    if (blocks != nullptr) {
-        blocks->clear();
-        blocks->writerToJoin = false;
-    }
+    if (blocks != nullptr) blocks->writerToJoin = false;
     running = false;
     sampleRate = 0;
     channels = 0;
@@ -62,11 +60,7 @@ LogPoint::~LogPoint() {
     jov::logpoint::reportDroppedWhileHeld(dropped);
     jov::logpoint::loggerTable().remove(this);
 
-    if (blocks != nullptr) {
-        for (size_t i = 0; i < blocks->size(); ++i) jov::logpoint::freeBlock((*blocks)[i]);
-        blocks->clear();
-        delete blocks;
-    }
+    delete blocks;  // and every block still queued
     pthread_cond_destroy(&queueCond);
     pthread_mutex_destroy(&queueLock);
 }
@@ -101,14 +95,12 @@ void LogPoint::logData(const void* data, unsigned int length) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kLogDataNoData, length);
         return;
     }
-    Buffer* buffer = jov::logpoint::makeBlock(data, length);
-    if (buffer == nullptr) return;
-
-    jov::logpoint::BlockQueue::Offer offer = jov::logpoint::BlockQueue::Offer::kDropped;
+    jov::logpoint::BlockQueue::Offer offer =
+        jov::logpoint::BlockQueue::Offer::kDroppedFirstOfNoMemoryRun;
     {
         jov::ScopedLock lock(&queueLock);
         jov::logpoint::BlockQueue* blocks = queue();
-        if (blocks != nullptr) offer = blocks->offer(buffer);
+        if (blocks != nullptr) offer = blocks->offer(data, length);
         jov::logpoint::countOffer(this, blocks, offer, length);
         if (offer == jov::logpoint::BlockQueue::Offer::kQueued) {
             pthread_cond_signal(&queueCond);
@@ -117,10 +109,10 @@ void LogPoint::logData(const void* data, unsigned int length) {
             if (!running) startWriterLocked();
         }
     }
-    if (offer == jov::logpoint::BlockQueue::Offer::kQueued) return;
-    jov::logpoint::freeBlock(buffer);
     if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfFullRun) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kQueueFull, jov::logpoint::queuedBytesLimit());
+    } else if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfNoMemoryRun) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kNoMemory);
     }
 }
 
@@ -139,10 +131,13 @@ void LogPoint::startWriterLocked() {
         pthread_join(writerThread, nullptr);
         blocks.writerToJoin = false;
     }
-    if (pthread_create(&writerThread, nullptr, threadEntrance, this) == 0) {
+    const int error = pthread_create(&writerThread, nullptr, threadEntrance, this);
+    if (error == 0) {
         blocks.writerToJoin = true;
     } else {
-        // No writer: stay idle, so that the next logData tries again.
+        // No writer: stay idle, so that the next logData tries again. The
+        // blocks stay queued; should no other come, they are not written.
         running = false;
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kWriterStartFailed, strerror(error));
     }
 }

@@ -31,7 +31,7 @@ struct LogPointDumpView {
         const jov::logpoint::BlockQueue* blocks = logger.queue();
         state->hasQueue = blocks != nullptr;
         state->writersHeld = blocks != nullptr && blocks->writersHeld();
-        state->queuedBlocks = blocks != nullptr ? blocks->size() : 0;
+        state->queuedBlocks = blocks != nullptr ? blocks->count() : 0;
         state->queuedBytes = blocks != nullptr ? blocks->bytes() : 0;
         state->droppedWhileHeld = blocks != nullptr ? blocks->droppedWhileHeld() : 0;
         pthread_mutex_unlock(&logger.queueLock);
