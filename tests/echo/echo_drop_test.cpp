@@ -72,12 +72,7 @@ protected:
     // A fresh card and daemon, and the echo reference in `start` on a live
     // connection.
     void enter(Start start) {
-        adspd_disconnect();
-        jov::echo::resetForTest();
-        mDaemon.reset();
-        tinyalsa_test::reset();
-        addCard(48000);
-        startDaemon();
+        restartWithCard(48000);
         ASSERT_EQ(check_adspd_ok(), 1);
         ASSERT_TRUE(mDaemon->waitForConnections(1));
         size_t told = 0;

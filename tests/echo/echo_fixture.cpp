@@ -28,6 +28,15 @@ void EchoTest::TearDown() {
     tinyalsa_test::reset();
 }
 
+void EchoTest::restartWithCard(int i2sRate) {
+    adspd_disconnect();
+    jov::echo::resetForTest();
+    mDaemon.reset();
+    tinyalsa_test::reset();
+    addCard(i2sRate);
+    startDaemon();
+}
+
 void EchoTest::addCard(int i2sRate, const std::string& skip) {
     tinyalsa_test::addCard(0);
     for (const char* name : {kRateInform, kLoopbackPath, kMicBias}) {

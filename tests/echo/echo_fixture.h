@@ -31,6 +31,9 @@ protected:
     // directions; `skip` names a control to leave out.
     void addCard(int i2sRate, const std::string& skip = "");
     void startDaemon();
+    // Back to the load-time state within one test: disconnected, the echo
+    // control reset, a new card (I2S rate `i2sRate`) and a new daemon.
+    void restartWithCard(int i2sRate);
 
     // Key-value and recognition requests the daemon received, as wire bytes.
     std::string daemonBytes();

@@ -24,12 +24,7 @@ class EchoSweep : public jovtest::EchoTest {
 protected:
     // The state every run starts from, as the fixture makes it for a test.
     void freshRun() {
-        adspd_disconnect();
-        jov::echo::resetForTest();
-        mDaemon.reset();
-        tinyalsa_test::reset();
-        addCard(48000);
-        startDaemon();
+        restartWithCard(48000);
         jovtest::clearLog();
     }
 };
