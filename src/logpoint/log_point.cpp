@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/jov_log.h"
+#include "common/normal_thread.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
@@ -133,7 +134,8 @@ void LogPoint::startWriterLocked() {
         pthread_join(writerThread, nullptr);
         blocks.writerToJoin = false;
     }
-    if (pthread_create(&writerThread, nullptr, threadEntrance, this) == 0) {
+    if (jov::startNormalThread(&writerThread, threadEntrance, this, jov::ThreadEnd::kJoinable) ==
+        0) {
         blocks.writerToJoin = true;
     } else {
         // No writer: stay idle, so that the next logData tries again.

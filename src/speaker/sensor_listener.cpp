@@ -11,6 +11,7 @@
 #include <utils/ThreadDefs.h>
 
 #include "common/jov_log.h"
+#include "common/normal_thread.h"
 #include "common/pacing.h"
 #include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
@@ -162,6 +163,8 @@ int JshSensorListener::sensorEventCallback(int /*fd*/, int /*events*/, void* dat
 }
 
 bool JshSensorListener::threadLoop() {
+    // Thread::run took no scheduling attributes.
+    jov::leaveRealTimePolicy();
     while (!exitPending()) {
         const int r = mLooper->pollOnce(jov::pacedMs(kPollMs));
 
