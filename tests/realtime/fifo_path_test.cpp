@@ -1,0 +1,99 @@
+// The FIFO on the audio path: push, read and size of 10 ms blocks at every
+// pair of the common rates and every channel pair, in the HAL's lockstep
+// pattern (one push, one read) and in bursts (two pushes, then two reads).
+// Each call takes the FIFO's lock once and wakes a waiter (push: a reader;
+// read: a pusher), and nothing else: no allocation, no free, no system call.
+#include <string>
+#include <vector>
+
+#include "jov_audio_fifo.h"
+#include "realtime/path_check.h"
+
+namespace jovtest {
+namespace {
+
+constexpr unsigned int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+constexpr Promise kPushOrRead{1, 1};
+constexpr Promise kSize{1, 0};
+
+struct Channels {
+    unsigned int in;
+    unsigned int out;
+};
+constexpr Channels kChannelPairs[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+
+enum class Pattern { kLockstep, kBurst };
+
+std::string formatName(const char* call, unsigned int inRate, unsigned int outRate,
+                       Channels channels, Pattern pattern) {
+    return std::string(call) + " " + std::to_string(inRate) + "/" + std::to_string(channels.in) +
+           " -> " + std::to_string(outRate) + "/" + std::to_string(channels.out) +
+           (pattern == Pattern::kLockstep ? ", lockstep" : ", burst");
+}
+
+using FifoPath = RealTimeTest;
+
+void checkPattern(CallProbe& probe, Verdicts& verdicts, unsigned int inRate, unsigned int outRate,
+                  Channels channels, Pattern pattern) {
+    AudioFifo* fifo = audiofifo_init();
+    ASSERT_NE(fifo, nullptr);
+    audiofifo_set_input_format(fifo, inRate, channels.in);
+    audiofifo_set_output_format(fifo, outRate, channels.out);
+    const unsigned int pushCount = inRate / 100 * channels.in;
+    const unsigned int readCount = outRate / 100 * channels.out;
+    std::vector<short> block(pushCount);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<short>(i * 37);
+    std::vector<short> out(readCount);
+
+    PathCheck push(probe, formatName("audiofifo_push", inRate, outRate, channels, pattern),
+                   kPushOrRead);
+    PathCheck read(probe, formatName("audiofifo_read", inRate, outRate, channels, pattern),
+                   kPushOrRead);
+    PathCheck size(probe, formatName("audiofifo_size", inRate, outRate, channels, pattern), kSize);
+    // A cushion of two blocks, as a HAL starts its reader behind its writer,
+    // so that every read finds a whole block despite the converter's frames.
+    audiofifo_push(fifo, block.data(), pushCount);
+    audiofifo_push(fifo, block.data(), pushCount);
+    const int pushesPerStep = pattern == Pattern::kLockstep ? 1 : 2;
+    for (int step = 0; step < kWarmUpSteps + kProbedSteps; ++step) {
+        if (step == kWarmUpSteps) {
+            push.probing();
+            read.probing();
+            size.probing();
+        }
+        for (int i = 0; i < pushesPerStep; ++i) {
+            push.run([&] { audiofifo_push(fifo, block.data(), pushCount); });
+        }
+        size.run([&] { audiofifo_size(fifo); });
+        for (int i = 0; i < pushesPerStep; ++i) {
+            read.run([&] { audiofifo_read(fifo, out.data(), readCount); });
+        }
+    }
+    audiofifo_close(fifo);
+    verdicts.add(push);
+    verdicts.add(read);
+    verdicts.add(size);
+}
+
+void checkEveryFormat(CallProbe& probe, Pattern pattern) {
+    Verdicts verdicts;
+    for (unsigned int in : kRates) {
+        for (unsigned int out : kRates) {
+            for (const Channels& channels : kChannelPairs) {
+                checkPattern(probe, verdicts, in, out, channels, pattern);
+            }
+        }
+    }
+    EXPECT_TRUE(verdicts.allKept());
+}
+
+TEST_F(FifoPath, LockstepPushReadAndSizeTakeOnlyTheLockAtEveryFormat) {
+    checkEveryFormat(mProbe, Pattern::kLockstep);
+}
+
+TEST_F(FifoPath, BurstPushReadAndSizeTakeOnlyTheLockAtEveryFormat) {
+    checkEveryFormat(mProbe, Pattern::kBurst);
+}
+
+}  // namespace
+}  // namespace jovtest
