@@ -26,6 +26,12 @@
 // - "Allocates" / "frees": calls the ordinary allocator (which has locks of its
 //   own). Allocation never throws: what can't get memory is dropped, and a
 //   converter buffer that can't be had is logged.
+// - System calls: push, read, size and signalThreads make none of their own:
+//   they take the mutex once (a futex wait only while another thread holds
+//   it) and push and read each signal a condition variable (a futex wake only
+//   when a thread waits on it: push wakes a reader, read a pusher). A refused
+//   rate pair, a time-out and a failed allocation are logged (the platform
+//   log: a write).
 // For the real-time audio threads: size and signalThreads neither wait nor
 // allocate; read and audiofifo_read neither wait nor allocate but may free or
 // shrink memory;

@@ -30,6 +30,12 @@
 // writer also creates a thread. Everything else belongs to set-up and
 // tear-down. Logging goes to the platform log; on the audio path logData logs
 // only a run of drops from a full queue (once) and null data.
+//
+// logData takes the logger's lock once and signals the writer when it queues a
+// block (a futex wake only when the writer waits); besides those log lines it
+// makes no system call. The writer runs at the normal scheduling policy
+// (SCHED_OTHER, priority 0) whatever the policy of the thread whose logData
+// started it: file output never runs at audio priority.
 #ifndef JOV_LOG_POINT_H
 #define JOV_LOG_POINT_H
 
