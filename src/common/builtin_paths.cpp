@@ -1,5 +1,8 @@
 #include "common/builtin_paths.h"
 
+#include <string.h>
+
+#include <atomic>
 #include <mutex>
 
 namespace jov {
@@ -13,23 +16,36 @@ const char* const kBuiltin[kPathCount] = {
     "/dev/socket/adspdsock",
 };
 
-std::mutex gOverrideLock;
-std::string gOverride[kPathCount];
-bool gOverridden[kPathCount] = {false, false, false};
+// The path a test set, or null. Read with one atomic load and no lock: the
+// shipped library reads these on its callers' threads and never sets them.
+std::atomic<const char*> gOverride[kPathCount] = {};
+
+// Every path a test ever set, kept for the life of the process, since a
+// reader may still be copying one that has since been replaced.
+struct KeptPath {
+    char* path;
+    KeptPath* next;
+};
+std::mutex gKeptLock;  // the test-only setters' lock
+KeptPath* gKept = nullptr;
 
 }  // namespace
 
 std::string builtinPath(BuiltinPath which) {
     const int i = static_cast<int>(which);
-    std::lock_guard<std::mutex> lock(gOverrideLock);
-    return gOverridden[i] ? gOverride[i] : std::string(kBuiltin[i]);
+    const char* overridden = gOverride[i].load(std::memory_order_acquire);
+    return std::string(overridden != nullptr ? overridden : kBuiltin[i]);
 }
 
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path) {
     const int i = static_cast<int>(which);
-    std::lock_guard<std::mutex> lock(gOverrideLock);
-    gOverridden[i] = path != nullptr;
-    gOverride[i] = path != nullptr ? path : "";
+    if (path == nullptr) {
+        gOverride[i].store(nullptr, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    gKept = new KeptPath{strdup(path), gKept};
+    gOverride[i].store(gKept->path, std::memory_order_release);
 }
 
 }  // namespace jov

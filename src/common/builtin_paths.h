@@ -15,7 +15,8 @@ enum class BuiltinPath {
     kAdspdSocket,  // "/dev/socket/adspdsock"
 };
 
-// The path currently in force for `which`.
+// The path currently in force for `which`: an atomic read and a copy, no
+// lock.
 std::string builtinPath(BuiltinPath which);
 
 // Test seam: replaces the path for `which`; nullptr restores the built-in one.
