@@ -33,12 +33,15 @@
 //   rate pair, a time-out and a failed allocation are logged (the platform
 //   log: a write).
 // For the real-time audio threads: size and signalThreads neither wait nor
-// allocate; read and audiofifo_read neither wait nor allocate but may free or
-// shrink memory;
-// push and audiofifo_push never wait but allocate the push's chunk unless the
-// chunk a read last emptied has room for it. Those
-// are the calls for a thread that must not stall. The blocking variants, the
-// format setters, clear, construction and destruction are not.
+// allocate. push, read, audiofifo_push and audiofifo_read never wait, and once
+// warmed up they neither allocate nor free: the FIFO keeps the chunks reads
+// have drained (at most 8, holding at most 32768 samples of room in all) and
+// a push refills one of them, so in a steady pattern (a block pushed, a block
+// read; two pushed, one double read) the queue's storage is only moved
+// around. Each entry below says when they do allocate or free. Those are the
+// calls for a thread that must not stall. The blocking variants, the format
+// setters, clear, construction and destruction are not; clear, a format
+// change and destruction are where an idle FIFO gives its memory back.
 //
 // C callers use the audiofifo_* functions, which do nothing (returning 0) when
 // given a null handle.
@@ -70,9 +73,9 @@ public:
 
     // Changing either value of a side discards everything queued and sets the
     // converter up again; setting the values already in force changes nothing.
-    // Locks. A change frees the queue and the converter's buffers, allocates
-    // the converter's 7168-byte history buffer and briefly takes the refusal
-    // log's lock.
+    // Locks. A change frees the queue, its kept chunks and the converter's
+    // buffers, allocates the converter's 7168-byte history buffer and briefly
+    // takes the refusal log's lock.
     void setInputFormat(unsigned int rate, unsigned int channels);
     void setOutputFormat(unsigned int rate, unsigned int channels);
 
@@ -80,11 +83,15 @@ public:
     // With stereo input and mono output the folded samples are written over the
     // caller's buffer. The char* and void* forms take the pointer as 16-bit
     // samples (2-byte aligned); their count is still a count of samples.
-    // Locks; never waits. Allocates the push's chunk (two allocations) unless it
-    // refills the chunk a read last emptied (see read); now and then a larger
-    // queue array and, when converting, a larger scratch buffer (or the
-    // history buffer again after a clear). A push of a rate pair the
-    // converter can't take briefly takes the refusal log's lock.
+    // Locks; never waits. Allocates only when no kept chunk has room for the
+    // push: then one kept chunk is given more room (an allocation, and its old
+    // room freed) or a new chunk is made (two allocations, and the queue's
+    // array grows when more chunks are queued than ever before). When
+    // converting it also allocates a larger scratch buffer (freeing the old)
+    // when a push needs more room than any push before, and the history
+    // buffer after a clear. A push whose memory can't be had is dropped and
+    // logged. A push of a rate pair the converter can't take briefly takes
+    // the refusal log's lock.
     void push(short* samples, unsigned int count);
     void push(char* samples, unsigned int count);
     void push(void* samples, unsigned int count);
@@ -103,19 +110,18 @@ public:
 
     // Copies up to `count` output samples, oldest first, into `out` (room for
     // `count` samples) and returns the number written. With mono input and
-    // stereo output an odd count returns at most count - 1. Locks; never waits
-    // and never allocates. Frees the chunks it empties but the last one, which
-    // the library keeps for a later push of any FIFO to refill (one chunk in
-    // all, of at most 16384 samples; the one kept before is freed); a chunk
-    // left with less than half its room is shrunk by the platform array (a
-    // realloc).
+    // stereo output an odd count returns at most count - 1. Locks; never
+    // waits. The chunks it empties are kept for later pushes; only when that
+    // leaves more than the FIFO keeps (after a backlog, or a chunk larger than
+    // it keeps) does it free the surplus, and the queue's array may then shrink its storage (an
+    // allocation; when that can't be had the surplus stays kept).
     unsigned int read(short* out, unsigned int count);
     unsigned int read(char* out, unsigned int count);
     unsigned int read(void* out, unsigned int count);
 
     // As read once `count` samples are available; 0 (taking nothing) when a
     // wait passes one second without a wake-up. Raises the high-water mark.
-    // Locks and waits (for data); frees as read does.
+    // Locks and waits (for data); allocates and frees as read does.
     unsigned int blockingRead(short* out, unsigned int count);
     unsigned int blockingRead(char* out, unsigned int count);
     unsigned int blockingRead(void* out, unsigned int count);
@@ -125,8 +131,10 @@ public:
     // no allocation.
     void waitForSamples(unsigned int count);
 
-    // Discards everything queued and frees the converter's buffers; the next
-    // push that converts rates sets the converter up afresh. Locks and frees.
+    // Discards everything queued and frees the chunks (the kept ones too),
+    // the queue's array and the converter's buffers; the next push that
+    // converts rates sets the converter up afresh. Locks and frees; never
+    // allocates.
     void clear();
 
     // Wakes one waiter for space and one waiter for data; each tests its
@@ -208,8 +216,10 @@ private:
     jov_mutex_t lock;
     pthread_cond_t spaceCond;  // room may have appeared
     pthread_cond_t dataCond;   // samples may have arrived
-    // Oldest chunk first. Each chunk holds one push's stored samples newest
-    // first, so a read takes from its end and no queued sample ever moves.
+    // The chunks still holding samples, oldest first, then the drained ones
+    // kept for pushes to refill. Each chunk holds one push's stored samples
+    // newest first, so a read takes from its end and no queued sample ever
+    // moves.
     android::Vector<android::Vector<short>*> chunks JOV_GUARDED_BY(lock);
 };
 

@@ -25,11 +25,22 @@
 // writeWaveHeader when a caller calls it; the naming calls touch the file
 // system only for the default directory. Only logData is meant for the audio
 // (real-time) path: it never waits for file output, it may wait for the lock
-// as long as another thread holds it as above, and it costs two allocations
-// (malloc), one copy and a short critical section; the call that starts a
-// writer also creates a thread. Everything else belongs to set-up and
-// tear-down. Logging goes to the platform log; on the audio path logData logs
-// only a run of drops from a full queue (once) and null data.
+// as long as another thread holds it as above, and it costs one copy and a
+// short critical section; the call that starts a writer also creates a
+// thread. Everything else belongs to set-up and tear-down. Logging goes to
+// the platform log; on the audio path logData logs only a run of drops from a
+// full queue or for want of memory (once each) and null data.
+//
+// Memory. Naming the file reserves the queue's storage, about 0.8 MB: room
+// for the queue's bound of blocks of 256 bytes or more, their bookkeeping
+// included, and for their pointers. From then on logData allocates nothing,
+// and the writer frees nothing as it writes: the storage is reused in the
+// order the blocks are logged. logData allocates (one allocation per block)
+// only when that storage has no room for the block: before the file is named,
+// when the reservation was refused, or while many blocks smaller than 256
+// bytes are queued; and the pointers' ring grows (an allocation) when more
+// blocks are queued than it has room for. The storage goes back when the
+// logger is destroyed.
 //
 // logData takes the logger's lock once and signals the writer when it queues a
 // block (a futex wake only when the writer waits); besides those log lines it
@@ -97,7 +108,8 @@ public:
     //
     // The naming calls take the lock and, holding it, check or create the
     // default directory (file-system calls, relative names only for setFile);
-    // they allocate (the directory's path). The timestamp reads the local
+    // they allocate (the directory's path, and once the queue's storage, see
+    // above). The timestamp reads the local
     // time zone, which may read its file once.
     void setDefaultPath();
 
@@ -117,11 +129,12 @@ public:
 
     // Queues a copy of `length` bytes and starts the writer if it isn't running
     // (see above for when the block is dropped instead). Null data is refused
-    // unless `length` is 0. A block that can't be allocated is dropped.
-    // Never waits for file output: the audio path's call (see above). It
-    // allocates the block (two mallocs) and takes the lock briefly; the call
-    // that starts a writer creates its thread and joins the writer that last
-    // failed to open, which has already ended.
+    // unless `length` is 0. A block that finds no memory is dropped, and a run
+    // of such drops is logged once.
+    // Never waits for file output: the audio path's call (see above). Once the
+    // file is named it allocates nothing (see above for when it does) and
+    // takes the lock briefly; the call that starts a writer creates its thread
+    // and joins the writer that last failed to open, which has already ended.
     void logData(const void* data, unsigned int length);
 
     // Starts a writer thread unless one is running or the last one failed to

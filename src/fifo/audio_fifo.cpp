@@ -8,11 +8,10 @@
 #include "common/jov_log.h"
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
+#include "fifo/chunk_pool.h"
 #include "fifo/fifo_texts.h"
 #include "fifo/refusal_log.h"
-#include "fifo/reversed_copy.h"
 #include "fifo/sample_alloc.h"
-#include "fifo/spare_chunk.h"
 #include "jov_audio_fifo.h"
 
 namespace {
@@ -89,13 +88,9 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
     // caller's buffer, is the exported step for callers of their own.
     if (inputRate != outputRate) convertRate(p, n);
 
-    jov::fifo::Chunk* chunk = jov::fifo::takeChunk(n);
-    if (chunk != nullptr) {
-        // The chunk holds the push newest first, so that reads take from its
-        // end. A chunk that couldn't get its room stays empty.
-        if (n > 0 && chunk->size() == n) jov::fifo::copyReversed(p, chunk->editArray(), n);
-        chunks.push(chunk);
-    }
+    // A push that can't get memory for its chunk is lost whole, and says so.
+    if (!jov::fifo::storeReversed(chunks, p, n))
+        JOV_LOGE(jov::fifo::kTag, jov::fifo::kChunkAllocFailed, n);
     pthread_cond_signal(&dataCond);
 }
 
@@ -130,9 +125,7 @@ void AudioFifo::blockingPush(void* samples, unsigned int count) {
 }
 
 unsigned int AudioFifo::sizeLocked() const {
-    unsigned int total = 0;
-    for (size_t i = 0; i < chunks.size(); ++i)
-        total += static_cast<unsigned int>(chunks[i]->size());
+    const auto total = static_cast<unsigned int>(jov::fifo::queuedSamples(chunks));
     return (inputChannels == 1 && outputChannels == 2) ? 2 * total : total;
 }
 
@@ -144,25 +137,7 @@ unsigned int AudioFifo::size() {
 unsigned int AudioFifo::readLocked(short* out, unsigned int count) {
     const bool widen = inputChannels == 1 && outputChannels == 2;
     const unsigned int wanted = out == nullptr ? 0 : (widen ? count / 2 : count);
-    unsigned int taken = 0;
-    size_t emptied = 0;  // chunks at the front of the queue, destroyed
-    while (emptied < chunks.size() && taken < wanted) {
-        android::Vector<short>* chunk = chunks[emptied];
-        const size_t held = chunk->size();
-        const size_t take = std::min<size_t>(held, wanted - taken);
-        // The oldest samples are the chunk's last ones.
-        jov::fifo::copyReversed(chunk->array() + (held - take), out + taken, take);
-        taken += static_cast<unsigned int>(take);
-        if (take == held) {
-            // Emptied, also by the last sample this read takes; the next push
-            // may refill it.
-            jov::fifo::dropChunk(chunk);
-            ++emptied;
-        } else {
-            chunk->removeItemsAt(held - take, take);  // from the end: nothing moves
-        }
-    }
-    if (emptied > 0) chunks.removeItemsAt(0, emptied);
+    const auto taken = static_cast<unsigned int>(jov::fifo::takeOldest(chunks, out, wanted));
     unsigned int result = taken;
     if (widen) {
         result = 2 * taken;
@@ -248,8 +223,7 @@ bool AudioFifo::waitLocked(pthread_cond_t* cond) {
 }
 
 void AudioFifo::clearLocked() {
-    for (size_t i = 0; i < chunks.size(); ++i) delete chunks[i];
-    chunks.clear();
+    jov::fifo::releaseAll(chunks);
     jov::freeSamples(srcBuffer);
     srcBuffer = nullptr;
     jov::freeSamples(scratchBuffer);

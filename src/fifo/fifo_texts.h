@@ -11,6 +11,8 @@ constexpr char kTag[] = "AudioFifo";
 constexpr char kHistoryAllocFailed[] =
     "Failed to allocate memory for sample rate converter. Die.\n";
 constexpr char kScratchAllocFailed[] = "Unable to allocate scratch buffer for upsampling";
+// %u: the samples the push would have queued.
+constexpr char kChunkAllocFailed[] = "Unable to allocate a chunk; dropping %u samples\n";
 // %d: the sample count the caller gave.
 constexpr char kBlockingPushTimedOut[] =
     "AudioFifo::blockingPush() timed out waiting for space; discarding %d samples\n";

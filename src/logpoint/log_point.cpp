@@ -17,10 +17,7 @@ LogPoint::LogPoint() : buffers(new (std::nothrow) jov::logpoint::BlockQueue()) {
 void LogPoint::init() JOV_NO_THREAD_SAFETY_ANALYSIS {
     filename[0] = '\0';
     jov::logpoint::BlockQueue* blocks = queue();
-    if (blocks != nullptr) {
-        blocks->clear();
-        blocks->writerToJoin = false;
-    }
+    if (blocks != nullptr) blocks->writerToJoin = false;
     running = false;
     sampleRate = 0;
     channels = 0;
@@ -58,11 +55,7 @@ LogPoint::~LogPoint() {
     if (joinWriter) pthread_join(writer, nullptr);
     jov::logpoint::reportDroppedWhileHeld(dropped);
 
-    if (blocks != nullptr) {
-        for (size_t i = 0; i < blocks->size(); ++i) jov::logpoint::freeBlock((*blocks)[i]);
-        blocks->clear();
-        delete blocks;
-    }
+    delete blocks;  // and every block still queued
     pthread_cond_destroy(&queueCond);
     pthread_mutex_destroy(&queueLock);
 }
@@ -97,14 +90,12 @@ void LogPoint::logData(const void* data, unsigned int length) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kLogDataNoData, length);
         return;
     }
-    Buffer* buffer = jov::logpoint::makeBlock(data, length);
-    if (buffer == nullptr) return;
-
-    jov::logpoint::BlockQueue::Offer offer = jov::logpoint::BlockQueue::Offer::kDropped;
+    jov::logpoint::BlockQueue::Offer offer =
+        jov::logpoint::BlockQueue::Offer::kDroppedFirstOfNoMemoryRun;
     {
         jov::ScopedLock lock(&queueLock);
         jov::logpoint::BlockQueue* blocks = queue();
-        if (blocks != nullptr) offer = blocks->offer(buffer);
+        if (blocks != nullptr) offer = blocks->offer(data, length);
         if (offer == jov::logpoint::BlockQueue::Offer::kQueued) {
             pthread_cond_signal(&queueCond);
             // Testing and starting under the lock keeps concurrent callers from
@@ -112,10 +103,10 @@ void LogPoint::logData(const void* data, unsigned int length) {
             if (!running) startWriterLocked();
         }
     }
-    if (offer == jov::logpoint::BlockQueue::Offer::kQueued) return;
-    jov::logpoint::freeBlock(buffer);
     if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfFullRun) {
         JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kQueueFull, jov::logpoint::queuedBytesLimit());
+    } else if (offer == jov::logpoint::BlockQueue::Offer::kDroppedFirstOfNoMemoryRun) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kNoMemory);
     }
 }
 

@@ -4,6 +4,7 @@
 #define JOV_LOGPOINT_LOG_POINT_INSPECTOR_H
 
 #include <pthread.h>
+#include <stdio.h>
 #include <utils/Vector.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
+#include "logpoint/writer_state.h"
 
 struct LogPointInspector {
     // A writer has been started and hasn't stopped.
@@ -24,7 +26,8 @@ struct LogPointInspector {
     // current pass leave together when the pass ends.
     static size_t queuedBlocks(LogPoint& logger) {
         jov::ScopedLock lock(&logger.queueLock);
-        return logger.buffers != nullptr ? logger.buffers->size() : 0;
+        const jov::logpoint::BlockQueue* blocks = logger.queue();
+        return blocks != nullptr ? blocks->count() : 0;
     }
 
     // Bytes of the blocks queued.
@@ -46,17 +49,16 @@ struct LogPointInspector {
     // Benchmark seam: queues a copy of `length` bytes as logData does, but
     // starts no writer; run() starts it. False when the block was dropped.
     static bool queueWithoutWriter(LogPoint& logger, const void* data, unsigned int length) {
-        LogPoint::Buffer* block = jov::logpoint::makeBlock(data, length);
-        if (block == nullptr) return false;
-        bool queued = false;
-        {
-            jov::ScopedLock lock(&logger.queueLock);
-            jov::logpoint::BlockQueue* blocks = logger.queue();
-            queued = blocks != nullptr &&
-                     blocks->offer(block) == jov::logpoint::BlockQueue::Offer::kQueued;
-        }
-        if (!queued) jov::logpoint::freeBlock(block);
-        return queued;
+        jov::ScopedLock lock(&logger.queueLock);
+        jov::logpoint::BlockQueue* blocks = logger.queue();
+        return blocks != nullptr &&
+               blocks->offer(data, length) == jov::logpoint::BlockQueue::Offer::kQueued;
+    }
+
+    // Test seam: one drain of the writer's, on the calling thread, into an open
+    // `file`; true when the queue was emptied. No writer may run meanwhile.
+    static bool drain(LogPoint& logger, FILE* file, jov::logpoint::WriterState& state) {
+        return logger.drainQueue(file, "drained", state);
     }
 
     // Byte offset of each field from the start of `logger`, in declaration order.

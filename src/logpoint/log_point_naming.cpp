@@ -75,6 +75,10 @@ void LogPoint::applyName(const char* name, const char* refusal) {
                 memcpy(filename, composed, strlen(composed) + 1);
             }
             dropped = settingAcceptedLocked();
+            // Named: the blocks' storage is reserved now, off the audio path.
+            // Without it blocks are allocated one by one.
+            jov::logpoint::BlockQueue* blocks = queue();
+            if (blocks != nullptr) blocks->reserve();
         }
     }
     if (refused) JOV_LOGE(jov::logpoint::kTag, "%s", refusal);

@@ -74,7 +74,7 @@ void LogPoint::threadLoop() {
         {
             jov::ScopedLock lock(&queueLock);
             // Testing and waiting under the lock: a stop can't slip in between.
-            if (buffers->isEmpty() && running) pthread_cond_wait(&queueCond, &queueLock);
+            if (queue()->empty() && running) pthread_cond_wait(&queueCond, &queueLock);
             stopping = !running;
         }
         const bool drained = drainQueue(file, name, state);
@@ -94,15 +94,14 @@ void LogPoint::threadLoop() {
 
 // A pass takes the blocks queued when it starts: their pointers are copied
 // under the lock, the blocks written without it, and the written ones removed
-// from the queue together. Draining a backlog thus moves the queue's array of
-// pointers once per pass rather than once per block, and the lock is held for
-// a copy of pointers, never for a write.
+// (and freed) from the queue together. The lock is held for a copy of
+// pointers and the removal, never for a write.
 bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterState& state) {
     for (;;) {
         size_t queued;
         {
             jov::ScopedLock lock(&queueLock);
-            queued = buffers->size();
+            queued = queue()->count();
         }
         if (queued == 0) return true;
 
@@ -112,7 +111,7 @@ bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterSta
         Buffer** pass = state.passSlots(queued, &count);
         {
             jov::ScopedLock lock(&queueLock);
-            memcpy(pass, buffers->array(), count * sizeof(Buffer*));
+            queue()->copyFront(pass, count);
         }
         size_t written = 0;
         size_t bytes = 0;
@@ -122,9 +121,8 @@ bool LogPoint::drainQueue(FILE* file, const char* name, jov::logpoint::WriterSta
         }
         {
             jov::ScopedLock lock(&queueLock);
-            queue()->removeWritten(written, bytes);
+            queue()->removeWritten(written, bytes);  // and frees them
         }
-        for (size_t i = 0; i < written; ++i) jov::logpoint::freeBlock(pass[i]);
         if (written < count) return false;
     }
 }

@@ -35,6 +35,7 @@ constexpr char kHeaderWriteFailed[] = "error writing wave header (%s)";
 constexpr char kDroppedWhileUnopened[] = "Blocks dropped while the file couldn't be opened: %u";
 // %zu: the queue's bound in bytes.
 constexpr char kQueueFull[] = "Queue full (%zu bytes): dropping new blocks";
+constexpr char kNoMemory[] = "Out of memory: dropping new blocks";
 
 }  // namespace logpoint
 }  // namespace jov

@@ -1,6 +1,6 @@
 // Drained chunks refilled by later pushes: a refilled chunk holds that push's
-// samples only, whatever the sizes of the pushes before it and whichever
-// FIFO drained it.
+// samples only, whatever the sizes of the pushes before it, and each FIFO
+// refills its own.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stddef.h>
@@ -10,17 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "fifo/chunk_pool.h"
 #include "fifo/fifo_test_support.h"
-#include "fifo/spare_chunk.h"
 #include "jov_audio_fifo.h"
 
 namespace {
 
 using fifotest::drain;
-using jov::fifo::Chunk;
-using jov::fifo::dropChunk;
-using jov::fifo::kSpareChunkMaxSamples;
-using jov::fifo::takeChunk;
+using jov::fifo::ChunkArray;
+using jov::fifo::kPoolMaxSamples;
 using Samples = std::vector<short>;
 
 Samples block(size_t n, int seed) {
@@ -32,9 +30,9 @@ Samples block(size_t n, int seed) {
 
 // Push sizes in the order they run: the same size again, smaller (within and
 // below half the room), larger within the room, larger than it, empty, and
-// larger than a kept spare may be.
+// larger than the pool may keep.
 const size_t kPushSizes[] = {
-    480, 480, 300, 100, 7, 0, 240, 480, 960, 1, 0, 481, kSpareChunkMaxSamples + 1, 480};
+    480, 480, 300, 100, 7, 0, 240, 480, 960, 1, 0, 481, kPoolMaxSamples + 1, 480};
 
 TEST(ChunkReuse, EachPushComesOutAsPushedAfterThePushesBefore) {
     AudioFifo first;
@@ -67,46 +65,76 @@ TEST(ChunkReuse, APartlyReadChunkStaysQueuedWhileTheNextPushGetsItsOwn) {
     EXPECT_EQ(drain(fifo), want);
 }
 
-// What takeChunk hands out: the spare when it has the room, a new chunk of
-// exactly the room asked for otherwise; always of the count asked for.
-TEST(ChunkReuse, TheSpareIsTakenOnlyWhenItHasTheRoom) {
+// What a push takes: the drained chunk, as it is when it has the room (its
+// storage untouched), grown when it hasn't; a chunk larger than the pool keeps
+// is freed when drained. Either way the chunk holds exactly that push.
+TEST(ChunkReuse, ADrainedChunkIsRefilledInPlaceWhenItHasTheRoom) {
     struct Case {
-        size_t dropped;  // count of the chunk dropped (its room: the same)
-        size_t taken;
-        bool reused;
+        size_t drained;  // samples of the chunk drained first
+        size_t pushed;
+        bool kept;     // pooled once drained
+        bool inPlace;  // refilled without new storage
     };
     const Case cases[] = {
-        {480, 480, true},
-        {480, 160, true},
-        {480, 1, true},
-        {480, 0, true},
-        {480, 481, false},
-        {kSpareChunkMaxSamples, 16, true},
-        {kSpareChunkMaxSamples + 1, 16, false},
+        {480, 480, true, true},   {480, 160, true, true},
+        {480, 1, true, true},     {480, 481, true, true},  // a chunk's room has headroom
+        {480, 4000, true, false}, {kPoolMaxSamples, 16, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dropped << " -> " << c.taken);
-        delete takeChunk(0);  // whatever an earlier case left as the spare
-        Chunk* chunk = takeChunk(c.dropped);
-        ASSERT_NE(chunk, nullptr);
-        ASSERT_EQ(chunk->size(), c.dropped);
-        dropChunk(chunk);
-        Chunk* next = takeChunk(c.taken);
-        ASSERT_NE(next, nullptr);
-        EXPECT_EQ(next->size(), c.taken);
-        if (c.reused) {
-            EXPECT_EQ(next, chunk);
-        } else {
-            // A new chunk (which may sit where the freed one sat) has exactly
-            // its room; the spare, resized, would have kept more.
-            EXPECT_EQ(next->capacity(), c.taken);
+        SCOPED_TRACE(testing::Message() << c.drained << " -> " << c.pushed);
+        ChunkArray chunks;
+        const Samples first = block(c.drained, 1);
+        ASSERT_TRUE(jov::fifo::storeReversed(chunks, first.data(), first.size()));
+        const short* storage = chunks[0]->array();
+        Samples out(std::max(c.drained, c.pushed) + 1);
+        ASSERT_EQ(jov::fifo::takeOldest(chunks, out.data(), c.drained), c.drained);
+        ASSERT_TRUE(std::equal(first.begin(), first.end(), out.begin()));
+        EXPECT_EQ(jov::fifo::pooledChunks(chunks), c.kept ? 1u : 0u);
+
+        const Samples second = block(c.pushed, 2);
+        ASSERT_TRUE(jov::fifo::storeReversed(chunks, second.data(), second.size()));
+        EXPECT_EQ(jov::fifo::queuedSamples(chunks), c.pushed);
+        if (c.inPlace) {
+            EXPECT_EQ(chunks[0]->array(), storage);
         }
-        dropChunk(next);
+        ASSERT_EQ(jov::fifo::takeOldest(chunks, out.data(), c.pushed + 1), c.pushed);
+        EXPECT_TRUE(std::equal(second.begin(), second.end(), out.begin()));
+        jov::fifo::releaseAll(chunks);
     }
 }
 
-// Each FIFO has its own writer and reader thread, so that the spare passes
-// between threads and between FIFOs while both queues hold chunks. Every
+// After a backlog the FIFO keeps no more drained chunks than its bound; it
+// gives them all back when cleared, when a format changes and when closed,
+// and not before: an idle FIFO keeps what it kept.
+TEST(ChunkReuse, ThePoolIsBoundedAndGivenBackOffTheAudioPath) {
+    using jov::fifo::kPoolMaxChunks;
+    enum class GiveBack { kClear, kFormatChange };
+    for (GiveBack giveBack : {GiveBack::kClear, GiveBack::kFormatChange}) {
+        AudioFifo fifo;
+        Samples in = block(480, 1);
+        for (int i = 0; i < 40; ++i) fifo.push(in.data(), 480);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), 0u);
+        Samples out(480);
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(fifo.read(out.data(), 480), 480u);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), kPoolMaxChunks);
+        EXPECT_LE(AudioFifoTestPeer::pooledSamples(fifo), kPoolMaxSamples);
+        EXPECT_EQ(fifo.read(out.data(), 480), 0u);
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), kPoolMaxChunks)
+            << "idle, it keeps its pool";
+        if (giveBack == GiveBack::kClear) {
+            fifo.clear();
+        } else {
+            fifo.setOutputFormat(16000, 1);
+        }
+        EXPECT_EQ(AudioFifoTestPeer::pooledChunks(fifo), 0u);
+        // And it works as before.
+        fifo.push(in.data(), 480);
+        EXPECT_GT(fifo.size(), 0u);
+    }
+}
+
+// Each FIFO has its own writer and reader thread, so that pooled chunks pass
+// between threads while both queues hold chunks. Every
 // sample carries its position in its FIFO's stream (offset per FIFO), so a
 // chunk refilled with stale or foreign samples shows as a break in the stream.
 // Run under the TSan build, this is also the race check of the hand-over.

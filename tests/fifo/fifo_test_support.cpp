@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/scoped_lock.h"
+#include "fifo/chunk_pool.h"
 
 namespace {
 
@@ -57,6 +58,16 @@ bool AudioFifoTestPeer::hasSrcBuffer(AudioFifo& fifo) {
 bool AudioFifoTestPeer::hasScratchBuffer(AudioFifo& fifo) {
     jov::ScopedLock held(&fifo.lock);
     return fifo.scratchBuffer != nullptr;
+}
+
+size_t AudioFifoTestPeer::pooledChunks(AudioFifo& fifo) {
+    jov::ScopedLock held(&fifo.lock);
+    return jov::fifo::pooledChunks(fifo.chunks);
+}
+
+size_t AudioFifoTestPeer::pooledSamples(AudioFifo& fifo) {
+    jov::ScopedLock held(&fifo.lock);
+    return jov::fifo::pooledSamples(fifo.chunks);
 }
 
 timespec AudioFifoTestPeer::waitDeadline(AudioFifo& fifo) {

@@ -24,6 +24,9 @@ public:
     static unsigned int scratchCapacity(AudioFifo& fifo);
     static bool hasSrcBuffer(AudioFifo& fifo);
     static bool hasScratchBuffer(AudioFifo& fifo);
+    // The drained chunks the FIFO keeps, and their room in samples.
+    static size_t pooledChunks(AudioFifo& fifo);
+    static size_t pooledSamples(AudioFifo& fifo);
     // The deadline of the wait in progress (or of the last one); zero before
     // the first wait.
     static timespec waitDeadline(AudioFifo& fifo);
