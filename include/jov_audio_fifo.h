@@ -86,10 +86,12 @@ public:
     // Locks; never waits. Allocates only when no kept chunk has room for the
     // push: then one kept chunk is given more room (an allocation, and its old
     // room freed) or a new chunk is made (two allocations, and the queue's
-    // array grows when more chunks are queued than ever before). When
-    // converting it also allocates a larger scratch buffer (freeing the old)
-    // when a push needs more room than any push before, and the history
-    // buffer after a clear. A push whose memory can't be had is dropped and
+    // array grows when more chunks are queued than ever before). A chunk so
+    // made or grown gets room for the most a push of that length can yield in
+    // any phase of the converter's frames, so later pushes of the length fit
+    // it. When converting it also allocates a larger scratch buffer (freeing
+    // the old) for a push longer than any before, and the history buffer
+    // after a clear. A push whose memory can't be had is dropped and
     // logged. A push of a rate pair the converter can't take briefly takes
     // the refusal log's lock.
     void push(short* samples, unsigned int count);
