@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo/fifo_test_support.h"
 #include "jov_audio_fifo.h"
 #include "realtime/path_check.h"
 
@@ -13,8 +14,12 @@ namespace jovtest {
 namespace {
 
 constexpr unsigned int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr Promise kPushOrRead{1, 1};
-constexpr Promise kSize{1, 0};
+constexpr Promise kPushOrRead{1, 1, 0, 0};
+constexpr Promise kSize{1, 0, 0, 0};
+// Ten seconds of blocks: the converter's frames meet the pushes in phases
+// that repeat only over seconds, and a push that yields one sample more than
+// any before comes late.
+constexpr int kFifoProbedSteps = 1000;
 
 struct Channels {
     unsigned int in;
@@ -55,14 +60,25 @@ void checkPattern(CallProbe& probe, Verdicts& verdicts, unsigned int inRate, uns
     audiofifo_push(fifo, block.data(), pushCount);
     audiofifo_push(fifo, block.data(), pushCount);
     const int pushesPerStep = pattern == Pattern::kLockstep ? 1 : 2;
-    for (int step = 0; step < kWarmUpSteps + kProbedSteps; ++step) {
+    // A push that finds no kept chunk makes one (two allocations, and the
+    // queue's array may grow), as the header lets it; every other call, once
+    // warmed up, allocates and frees nothing.
+    for (int step = 0; step < kWarmUpSteps + kFifoProbedSteps; ++step) {
         if (step == kWarmUpSteps) {
             push.probing();
             read.probing();
             size.probing();
         }
         for (int i = 0; i < pushesPerStep; ++i) {
-            push.run([&] { audiofifo_push(fifo, block.data(), pushCount); });
+            // Read outside the probe: whether the push took a kept chunk or,
+            // finding none (the queue deeper than ever), made one.
+            const size_t keptBefore = AudioFifoTestPeer::pooledChunks(*fifo);
+            const unsigned int sizeBefore = audiofifo_size(fifo);
+            push.run([&] { audiofifo_push(fifo, block.data(), pushCount); },
+                     [&] {
+                         return audiofifo_size(fifo) > sizeBefore &&
+                                AudioFifoTestPeer::pooledChunks(*fifo) >= keptBefore;
+                     });
         }
         size.run([&] { audiofifo_size(fifo); });
         for (int i = 0; i < pushesPerStep; ++i) {

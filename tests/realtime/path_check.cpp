@@ -1,7 +1,6 @@
 #include "realtime/path_check.h"
 
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
 namespace jovtest {
@@ -9,8 +8,9 @@ namespace jovtest {
 PathCheck::PathCheck(CallProbe& probe, std::string what, Promise promise)
     : mProbe(probe), mWhat(std::move(what)), mPromise(promise) {}
 
-void PathCheck::note(const CallCounts& c) {
+void PathCheck::note(const CallCounts& c, bool growth) {
     ++mCalls;
+    if (growth) ++mGrowthCalls;
     mMost.allocations = std::max(mMost.allocations, c.allocations);
     mMost.frees = std::max(mMost.frees, c.frees);
     mMost.locks = std::max(mMost.locks, c.locks);
@@ -24,7 +24,9 @@ void PathCheck::note(const CallCounts& c) {
             if (locks[i] != mOnlyLock) ++mOtherLocks;
         }
     }
-    const bool broken = c.allocations > 0 || c.frees > 0 || c.waits > 0 || c.systemCalls > 0 ||
+    const bool heapBroken =
+        !growth && (c.allocations > mPromise.allocations || c.frees > mPromise.frees);
+    const bool broken = heapBroken || c.waits > 0 || c.systemCalls > 0 ||
                         c.locks > mPromise.locks || c.wakes > mPromise.wakes;
     if (!broken) return;
     if (mBroken == 0) {
@@ -43,9 +45,11 @@ void PathCheck::note(const CallCounts& c) {
     if (mBroken == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << mWhat << ": " << mBroken << " of " << mCalls
-           << " calls broke the header's promise (at most " << mPromise.locks << " lock(s), "
-           << mPromise.wakes << " wake(s), nothing else); the first, call " << mFirstBrokenCall
-           << ": " << mFirstBroken << "; the most per call: " << mMost;
+           << " calls broke the header's promise (at most " << mPromise.allocations
+           << " allocation(s), " << mPromise.frees << " free(s), " << mPromise.locks << " lock(s), "
+           << mPromise.wakes << " wake(s), no wait, no system call; " << mGrowthCalls
+           << " calls that grew were let allocate); the first, call " << mFirstBrokenCall << ": "
+           << mFirstBroken << "; the most per call: " << mMost;
 }
 
 void Verdicts::add(const PathCheck& check) {

@@ -1,6 +1,6 @@
 // The real-time check of one audio-path call: after warm-up, every call made
 // under the probe is held to what the call's header promises, as upper bounds
-// per call (0 for what it must never do).
+// per call; waits and system calls are never allowed.
 #ifndef JOV_TESTS_REALTIME_PATH_CHECK_H
 #define JOV_TESTS_REALTIME_PATH_CHECK_H
 
@@ -19,8 +19,10 @@ constexpr int kProbedSteps = 60;
 
 // What a call's header allows it per call.
 struct Promise {
-    size_t locks = 0;  // lock acquisitions
-    size_t wakes = 0;  // wake-ups of a waiting thread
+    size_t locks = 0;        // lock acquisitions
+    size_t wakes = 0;        // wake-ups of a waiting thread
+    size_t allocations = 0;  // heap allocations
+    size_t frees = 0;        // heap blocks given back
 };
 // Computing only: no allocation, free, lock, wait, wake or system call.
 constexpr Promise kComputesOnly{};
@@ -34,15 +36,25 @@ public:
     // holding its counts to the promise.
     template <typename F>
     void run(F call) {
+        run(call, [] { return false; });
+    }
+    // The same, for a call that the header lets allocate when it needs more
+    // room than any call before: `grew`, asked after the call and outside the
+    // probe, says whether it did; such a call is held to the promise in all
+    // but allocations and frees.
+    template <typename F, typename G>
+    void run(F call, G grew) {
         if (!mProbing) {
             call();
+            grew();
             return;
         }
         mProbe.reset();
         mProbe.arm();
         call();
         mProbe.disarm();
-        note(mProbe.counts());
+        const CallCounts counts = mProbe.counts();
+        note(counts, grew());
     }
 
     void probing() { mProbing = true; }
@@ -53,7 +65,7 @@ public:
     ::testing::AssertionResult kept() const;
 
 private:
-    void note(const CallCounts& counts);
+    void note(const CallCounts& counts, bool growth);
 
     CallProbe& mProbe;
     const std::string mWhat;
@@ -62,6 +74,7 @@ private:
     const void* mOnlyLock = nullptr;
     size_t mOtherLocks = 0;
     size_t mCalls = 0;
+    size_t mGrowthCalls = 0;
     size_t mBroken = 0;
     CallCounts mFirstBroken;
     size_t mFirstBrokenCall = 0;

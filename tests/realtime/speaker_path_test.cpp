@@ -17,7 +17,7 @@ namespace jovtest {
 namespace {
 
 constexpr uint32_t kFrameBytes = 1920;  // 10 ms of 48 kHz stereo
-constexpr Promise kMLockOnly{1, 0};
+constexpr Promise kMLockOnly{1, 0, 0, 0};
 
 class SpeakerPath : public SpeakerTest {
 protected:
