@@ -56,7 +56,8 @@ LogPoint::Buffer* BlockArena::take(const void* data, uint32_t length) {
         return nullptr;
     }
     mTail = at + need;
-    auto* block = reinterpret_cast<LogPoint::Buffer*>(mStorage + at);
+    // Records start at multiples of kAlign (recordSize rounds up to it).
+    auto* block = static_cast<LogPoint::Buffer*>(static_cast<void*>(mStorage + at));
     block->data = mStorage + at + sizeof(LogPoint::Buffer);
     block->length = length;
     if (length > 0) memcpy(block->data, data, length);
