@@ -116,8 +116,7 @@ typedef struct adspd_callbacks {
 // its disconnect_cb; -EISCONN (-106) when already connected; -1 (the socket
 // call's own result) when the socket can't be created or connected.
 // Blocks in connect() while the daemon's listen queue is full, and waits up
-// to 100 ms for the receive thread to start. Allocates: the thread, and the
-// socket path's text.
+// to 100 ms for the receive thread to start. Allocates: the thread.
 JOV_EXPORT int adspd_connect_ver(int version, const adspd_callbacks* callbacks);
 
 // Ends the connection; returns after the receive thread has ended. Does

@@ -7,9 +7,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <string>
-
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_texts.h"
@@ -42,9 +39,9 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
     struct sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
-    const std::string path = builtinPath(BuiltinPath::kAdspdSocket);
-    const size_t pathLength = std::min(path.size(), sizeof(address.sun_path) - 1);
-    memcpy(address.sun_path, path.data(), pathLength);
+    // Copied, not allocated: a connect that finds no memory must not throw.
+    copyBuiltinPath(BuiltinPath::kAdspdSocket, address.sun_path, sizeof(address.sun_path));
+    const size_t pathLength = strlen(address.sun_path);
     const int connected =
         connect(fd, reinterpret_cast<const struct sockaddr*>(&address),
                 static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + pathLength));

@@ -1,9 +1,11 @@
 #include "common/builtin_paths.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 namespace jov {
 namespace {
@@ -37,15 +39,35 @@ std::string builtinPath(BuiltinPath which) {
     return std::string(overridden != nullptr ? overridden : kBuiltin[i]);
 }
 
+bool copyBuiltinPath(BuiltinPath which, char* out, size_t size) {
+    if (size == 0) return false;
+    const int i = static_cast<int>(which);
+    const char* overridden = gOverride[i].load(std::memory_order_acquire);
+    const char* path = overridden != nullptr ? overridden : kBuiltin[i];
+    const size_t length = strlen(path);
+    const size_t copied = length < size ? length : size - 1;
+    memcpy(out, path, copied);
+    out[copied] = '\0';
+    return copied == length;
+}
+
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path) {
     const int i = static_cast<int>(which);
     if (path == nullptr) {
         gOverride[i].store(nullptr, std::memory_order_release);
         return;
     }
+    // Out of memory the override stays as it was.
+    char* const copy = strdup(path);
+    KeptPath* const kept = copy != nullptr ? new (std::nothrow) KeptPath{copy, nullptr} : nullptr;
+    if (kept == nullptr) {
+        free(copy);
+        return;
+    }
     std::lock_guard<std::mutex> lock(gKeptLock);
-    gKept = new KeptPath{strdup(path), gKept};
-    gOverride[i].store(gKept->path, std::memory_order_release);
+    kept->next = gKept;
+    gKept = kept;
+    gOverride[i].store(copy, std::memory_order_release);
 }
 
 }  // namespace jov

@@ -5,6 +5,8 @@
 #ifndef JOV_COMMON_BUILTIN_PATHS_H
 #define JOV_COMMON_BUILTIN_PATHS_H
 
+#include <stddef.h>
+
 #include <string>
 
 namespace jov {
@@ -16,8 +18,15 @@ enum class BuiltinPath {
 };
 
 // The path currently in force for `which`: an atomic read and a copy, no
-// lock.
+// lock. Allocates when the path is longer than the string's inline room, and
+// then throws std::bad_alloc when memory is short: where that matters use
+// copyBuiltinPath.
 std::string builtinPath(BuiltinPath which);
+
+// Copies the path in force for `which` into `out`, which has room for `size`
+// characters, its terminator included. Allocates nothing. False when the path
+// is longer: `out` then holds as much of it as fits.
+bool copyBuiltinPath(BuiltinPath which, char* out, size_t size);
 
 // Test seam: replaces the path for `which`; nullptr restores the built-in one.
 void overrideBuiltinPathForTest(BuiltinPath which, const char* path);

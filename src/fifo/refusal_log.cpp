@@ -30,7 +30,13 @@ bool firstRefusal(const void* fifo) {
 
 void forgetRefusal(const void* fifo) {
     jov::ScopedLock held(&gLock);
-    if (gLogged != nullptr) gLogged->remove(fifo);
+    if (gLogged == nullptr) return;
+    gLogged->remove(fifo);
+    // The platform array reports a removal that couldn't reallocate only by
+    // keeping the entry; the table is then forgotten whole (without
+    // allocating), so that no refusal goes unlogged: every FIFO logs its
+    // refusal once more.
+    if (gLogged->indexOf(fifo) >= 0) *gLogged = android::SortedVector<const void*>();
 }
 
 }  // namespace fifo

@@ -8,11 +8,13 @@ namespace jov {
 namespace fifo {
 
 // True the first time it is asked for `fifo` since `fifo` was last forgotten,
-// false after that. True every time if the table can't get memory.
+// false after that. True every time if the table can't get memory for it.
 bool firstRefusal(const void* fifo);
 
 // Forgets `fifo`: its next refusal is logged again. Called when its formats
 // change and when it is destroyed (another FIFO may later take its address).
+// When memory is short it may forget every FIFO (each logs once more), never
+// none.
 void forgetRefusal(const void* fifo);
 
 }  // namespace fifo

@@ -1,5 +1,6 @@
 // The logger's life cycle and its callers' side: queueing blocks and starting
 // the writer.
+#include <string.h>
 #include <time.h>
 
 #include <new>
@@ -125,11 +126,14 @@ void LogPoint::startWriterLocked() {
         pthread_join(writerThread, nullptr);
         blocks.writerToJoin = false;
     }
-    if (jov::startNormalThread(&writerThread, threadEntrance, this, jov::ThreadEnd::kJoinable) ==
-        0) {
+    const int error =
+        jov::startNormalThread(&writerThread, threadEntrance, this, jov::ThreadEnd::kJoinable);
+    if (error == 0) {
         blocks.writerToJoin = true;
     } else {
-        // No writer: stay idle, so that the next logData tries again.
+        // No writer: stay idle, so that the next logData tries again. The
+        // blocks stay queued; should no other come, they are not written.
         running = false;
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kWriterStartFailed, strerror(error));
     }
 }

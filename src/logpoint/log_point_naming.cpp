@@ -1,12 +1,11 @@
 // Naming the output file: the default directory, plain and timestamped names.
 #include <dirent.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
-
-#include <string>
 
 #include "common/builtin_paths.h"
 #include "common/jov_log.h"
@@ -33,14 +32,16 @@ void appendBounded(char* dst, const char* text, size_t limit) {
 // Writes the default directory and "/" into `out`, making the directory when
 // it is missing.
 void composeDefaultPath(char* out) {
-    const std::string dir = jov::builtinPath(jov::BuiltinPath::kDebugDir);
-    DIR* existing = opendir(dir.c_str());
+    // Copied, not allocated: naming must not throw when memory is short.
+    char dir[PATH_MAX];
+    jov::copyBuiltinPath(jov::BuiltinPath::kDebugDir, dir, sizeof(dir));
+    DIR* existing = opendir(dir);
     if (existing != nullptr) {
         closedir(existing);
-    } else if (mkdir(dir.c_str(), kDefaultDirMode) != 0) {
-        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kMkdirFailed, dir.c_str(), strerror(errno));
+    } else if (mkdir(dir, kDefaultDirMode) != 0) {
+        JOV_LOGE(jov::logpoint::kTag, jov::logpoint::kMkdirFailed, dir, strerror(errno));
     }
-    appendBounded(out, dir.c_str(), kMaxNameLength);
+    appendBounded(out, dir, kMaxNameLength);
     const size_t used = strlen(out);
     if (used < kMaxNameLength) appendBounded(out + used, "/", 1);
 }

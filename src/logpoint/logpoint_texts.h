@@ -36,6 +36,8 @@ constexpr char kDroppedWhileUnopened[] = "Blocks dropped while the file couldn't
 // %zu: the queue's bound in bytes.
 constexpr char kQueueFull[] = "Queue full (%zu bytes): dropping new blocks";
 constexpr char kNoMemory[] = "Out of memory: dropping new blocks";
+// %s: the error.
+constexpr char kWriterStartFailed[] = "Cannot start the writer thread (%s)";
 
 }  // namespace logpoint
 }  // namespace jov

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "support/harness_scope.h"
+
 namespace jovtest {
 namespace {
 
@@ -60,6 +62,8 @@ void setLogEcho(bool echo) { gEcho.store(echo); }
 }  // namespace jovtest
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
+    // The capture's allocations are the harness's, not the library's.
+    jovtest::HarnessScope harness;
     char text[4096];
     va_list args;
     va_start(args, fmt);

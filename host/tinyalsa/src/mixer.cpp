@@ -40,26 +40,29 @@ bool inRange(const Control& c, int value) { return value >= c.min && value <= c.
 extern "C" {
 
 struct mixer* mixer_open(unsigned int card) {
-    tinyalsa_sim::ReturnHook returnHook;
-    tinyalsa_sim::SoundCard& sc = soundCard();
-    std::lock_guard<std::mutex> lock(sc.lock);
-    Event e;
-    e.kind = EventKind::kMixerOpen;
-    e.card = card;
-    auto found = sc.cards.find(card);
-    if (found == sc.cards.end() || sc.takeFailure(Op::kMixerOpen) != 0) {
-        e.result = 0;
-        sc.events.push_back(e);
-        return nullptr;
-    }
-    auto* m = new mixer{card, sc.generation, {}};
-    for (const Control& c : found->second.controls) {
-        m->ctls.push_back(std::make_unique<mixer_ctl>(mixer_ctl{m, c.name}));
-    }
-    ++sc.openMixers;
-    e.result = 1;
-    sc.events.push_back(e);
-    return m;
+    return tinyalsa_sim::unlessOutOfMemory<struct mixer*>(
+        nullptr, [&]() -> struct mixer* {
+            tinyalsa_sim::ReturnHook returnHook;
+            tinyalsa_sim::SoundCard& sc = soundCard();
+            std::lock_guard<std::mutex> lock(sc.lock);
+            Event e;
+            e.kind = EventKind::kMixerOpen;
+            e.card = card;
+            auto found = sc.cards.find(card);
+            if (found == sc.cards.end() || sc.takeFailure(Op::kMixerOpen) != 0) {
+                e.result = 0;
+                sc.events.push_back(e);
+                return nullptr;
+            }
+            auto m = std::make_unique<mixer>(mixer{card, sc.generation, {}});
+            for (const Control& c : found->second.controls) {
+                m->ctls.push_back(std::make_unique<mixer_ctl>(mixer_ctl{m.get(), c.name}));
+            }
+            e.result = 1;
+            sc.events.push_back(e);
+            ++sc.openMixers;
+            return m.release();
+        });
 }
 
 void mixer_close(struct mixer* mixer) {
@@ -72,79 +75,92 @@ void mixer_close(struct mixer* mixer) {
         Event e;
         e.kind = EventKind::kMixerClose;
         e.card = mixer->card;
-        sc.events.push_back(e);
+        // Out of memory the close goes unrecorded, but it closes.
+        tinyalsa_sim::unlessOutOfMemory(0, [&] {
+            sc.events.push_back(e);
+            return 0;
+        });
     }
     delete mixer;
 }
 
 struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* mixer, const char* name) {
-    tinyalsa_sim::ReturnHook returnHook;
-    if (mixer == nullptr || name == nullptr) return nullptr;
-    tinyalsa_sim::SoundCard& sc = soundCard();
-    std::lock_guard<std::mutex> lock(sc.lock);
-    if (sc.takeFailure(Op::kGetCtlByName, name) != 0) return nullptr;
-    for (const auto& ctl : mixer->ctls) {
-        if (ctl->name == name) return ctl.get();
-    }
-    return nullptr;
+    return tinyalsa_sim::unlessOutOfMemory<struct mixer_ctl*>(
+        nullptr, [&]() -> struct mixer_ctl* {
+            tinyalsa_sim::ReturnHook returnHook;
+            if (mixer == nullptr || name == nullptr) return nullptr;
+            tinyalsa_sim::SoundCard& sc = soundCard();
+            std::lock_guard<std::mutex> lock(sc.lock);
+            if (sc.takeFailure(Op::kGetCtlByName, name) != 0) return nullptr;
+            for (const auto& ctl : mixer->ctls) {
+                if (ctl->name == name) return ctl.get();
+            }
+            return nullptr;
+        });
 }
 
 int mixer_ctl_get_value(const struct mixer_ctl* ctl, unsigned int id) {
-    tinyalsa_sim::ReturnHook returnHook;
-    if (ctl == nullptr) return -EINVAL;
-    tinyalsa_sim::SoundCard& sc = soundCard();
-    std::lock_guard<std::mutex> lock(sc.lock);
-    const Control* c = controlOf(ctl);
-    if (c == nullptr) return -ENODEV;
-    if (id >= c->values.size()) return -EINVAL;
-    if (const int error = sc.takeFailure(Op::kGetValue, ctl->name)) return -error;
-    return c->values[id];
+    return tinyalsa_sim::unlessOutOfMemory<int>(-ENOMEM, [&]() -> int {
+        tinyalsa_sim::ReturnHook returnHook;
+        if (ctl == nullptr) return -EINVAL;
+        tinyalsa_sim::SoundCard& sc = soundCard();
+        std::lock_guard<std::mutex> lock(sc.lock);
+        const Control* c = controlOf(ctl);
+        if (c == nullptr) return -ENODEV;
+        if (id >= c->values.size()) return -EINVAL;
+        if (const int error = sc.takeFailure(Op::kGetValue, ctl->name)) return -error;
+        return c->values[id];
+    });
 }
 
 int mixer_ctl_set_value(struct mixer_ctl* ctl, unsigned int id, int value) {
-    tinyalsa_sim::ReturnHook returnHook;
-    if (ctl == nullptr) return -EINVAL;
-    tinyalsa_sim::SoundCard& sc = soundCard();
-    std::lock_guard<std::mutex> lock(sc.lock);
-    Control* c = controlOf(ctl);
-    int result = 0;
-    if (c == nullptr) {
-        result = -ENODEV;
-    } else if (id >= c->values.size() || !inRange(*c, value)) {
-        result = -EINVAL;
-    } else if (const int error = sc.takeFailure(Op::kSetValue, ctl->name)) {
-        result = -error;
-    } else {
-        c->values[id] = value;
-    }
-    record(EventKind::kSetValue, ctl, id, {value}, result);
-    return result;
+    return tinyalsa_sim::unlessOutOfMemory<int>(-ENOMEM, [&]() -> int {
+        tinyalsa_sim::ReturnHook returnHook;
+        if (ctl == nullptr) return -EINVAL;
+        tinyalsa_sim::SoundCard& sc = soundCard();
+        std::lock_guard<std::mutex> lock(sc.lock);
+        Control* c = controlOf(ctl);
+        int result = 0;
+        if (c == nullptr) {
+            result = -ENODEV;
+        } else if (id >= c->values.size() || !inRange(*c, value)) {
+            result = -EINVAL;
+        } else if (const int error = sc.takeFailure(Op::kSetValue, ctl->name)) {
+            result = -error;
+        } else {
+            c->values[id] = value;
+        }
+        record(EventKind::kSetValue, ctl, id, {value}, result);
+        return result;
+    });
 }
 
 int mixer_ctl_set_array(struct mixer_ctl* ctl, const void* array, size_t count) {
-    tinyalsa_sim::ReturnHook returnHook;
-    if (ctl == nullptr || array == nullptr) return -EINVAL;
-    std::vector<int> given(count);
-    if (count > 0) std::memcpy(given.data(), array, count * sizeof(int));
-    tinyalsa_sim::SoundCard& sc = soundCard();
-    std::lock_guard<std::mutex> lock(sc.lock);
-    Control* c = controlOf(ctl);
-    int result = 0;
-    if (c == nullptr) {
-        result = -ENODEV;
-    } else if (count == 0 || count > c->values.size()) {
-        result = -EINVAL;
-    } else {
-        for (int v : given) {
-            if (!inRange(*c, v)) result = -EINVAL;
+    return tinyalsa_sim::unlessOutOfMemory<int>(-ENOMEM, [&]() -> int {
+        tinyalsa_sim::ReturnHook returnHook;
+        if (ctl == nullptr || array == nullptr) return -EINVAL;
+        std::vector<int> given(count);
+        if (count > 0) std::memcpy(given.data(), array, count * sizeof(int));
+        tinyalsa_sim::SoundCard& sc = soundCard();
+        std::lock_guard<std::mutex> lock(sc.lock);
+        Control* c = controlOf(ctl);
+        int result = 0;
+        if (c == nullptr) {
+            result = -ENODEV;
+        } else if (count == 0 || count > c->values.size()) {
+            result = -EINVAL;
+        } else {
+            for (int v : given) {
+                if (!inRange(*c, v)) result = -EINVAL;
+            }
+            if (result == 0) {
+                if (const int error = sc.takeFailure(Op::kSetArray, ctl->name)) result = -error;
+            }
+            if (result == 0) std::copy(given.begin(), given.end(), c->values.begin());
         }
-        if (result == 0) {
-            if (const int error = sc.takeFailure(Op::kSetArray, ctl->name)) result = -error;
-        }
-        if (result == 0) std::copy(given.begin(), given.end(), c->values.begin());
-    }
-    record(EventKind::kSetArray, ctl, 0, std::move(given), result);
-    return result;
+        record(EventKind::kSetArray, ctl, 0, std::move(given), result);
+        return result;
+    });
 }
 
 }  // extern "C"

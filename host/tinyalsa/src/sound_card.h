@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -17,6 +18,18 @@
 #include "tinyalsa_test.h"
 
 namespace tinyalsa_sim {
+
+// What a stand-in function answers when memory runs out inside it: the value
+// tinyalsa's own gives when its allocation fails (null, or an error). The C
+// functions never let std::bad_alloc out.
+template <typename Result, typename Body>
+Result unlessOutOfMemory(Result failure, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure;
+    }
+}
 
 struct Control {
     std::string name;

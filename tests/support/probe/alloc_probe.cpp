@@ -16,6 +16,8 @@
 
 #include <new>
 
+#include "support/harness_scope.h"
+
 namespace {
 
 // An atomic value for this file alone. std::atomic's members are inline
@@ -124,7 +126,9 @@ Shared<bool> gSeenAny{false};
 // Counts one allocation of the calling thread; false when it is to be refused.
 bool admitAllocation() {
     gSeenAny.store(true);
-    if (!tArmed || tInsideOperator > 0) return true;
+    // HarnessScope is instrumented code: asked only on an armed thread, which
+    // is past the sanitizer's set-up.
+    if (!tArmed || tInsideOperator > 0 || jovtest::HarnessScope::active()) return true;
     const size_t n = gAllocations.fetchAdd(1) + 1;
     const size_t nth = gFailNth.load();
     const size_t from = gFailFrom.load();
@@ -136,7 +140,8 @@ bool admitAllocation() {
 }
 
 void countFree(const void* p) {
-    if (p != nullptr && tArmed && tInsideOperator == 0) gFrees.fetchAdd(1);
+    if (p != nullptr && tArmed && tInsideOperator == 0 && !jovtest::HarnessScope::active())
+        gFrees.fetchAdd(1);
 }
 
 void* probedMalloc(size_t size) {

@@ -10,8 +10,9 @@
 // included).
 //
 // Only the armed thread is counted, and only its allocations are refused:
-// GoogleTest, the sanitizers and the library's other threads go on as usual.
-// One probe at a time.
+// GoogleTest, the sanitizers and the library's other threads go on as usual,
+// and so does test-harness code inside a jovtest::HarnessScope
+// (support/harness_scope.h; the log capture is one). One probe at a time.
 //
 //     jovtest::AllocProbe probe;      // arms this thread, counts from zero
 //     fifo.push(block, 960);
