@@ -56,7 +56,7 @@ LogPoint::Buffer* BlockArena::take(const void* data, uint32_t length) {
         return nullptr;
     }
     mTail = at + need;
-    // Records start at multiples of kAlign (recordSize rounds up to it).
+    // Every record starts at a multiple of the Buffer's alignment.
     auto* block = static_cast<LogPoint::Buffer*>(static_cast<void*>(mStorage + at));
     block->data = mStorage + at + sizeof(LogPoint::Buffer);
     block->length = length;

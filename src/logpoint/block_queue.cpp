@@ -22,8 +22,9 @@ constexpr size_t kFirstRingRoom = 64;
 
 // A block of its own, as one allocation: the Buffer, then the bytes.
 LogPoint::Buffer* allocateBlock(const void* data, uint32_t length) {
-    if (length > SIZE_MAX - sizeof(LogPoint::Buffer)) return nullptr;
-    void* room = ::operator new(sizeof(LogPoint::Buffer) + length, std::nothrow);
+    const size_t bytes = sizeof(LogPoint::Buffer) + length;
+    if (bytes < length) return nullptr;  // beyond a 32-bit address space
+    void* room = ::operator new(bytes, std::nothrow);
     if (room == nullptr) return nullptr;
     auto* block = static_cast<LogPoint::Buffer*>(room);
     block->data = static_cast<uint8_t*>(room) + sizeof(LogPoint::Buffer);

@@ -173,7 +173,9 @@ struct InsideOperator {
 
 // The mangled names of the replaceable operators, by the width of size_t.
 constexpr bool kWideSize = sizeof(size_t) == 8;
-#define JOV_SIZE_CODE(wide, narrow) (kWideSize ? wide : narrow)
+constexpr const char* sizeCode(const char* wide, const char* narrow) {
+    return kWideSize ? wide : narrow;
+}
 
 template <typename Fn>
 Fn operatorDefinition(Shared<Fn>& slot, const char* name) {
@@ -358,40 +360,39 @@ void* valloc(size_t size) noexcept {
 
 // Operator new and delete, every replaceable form.
 void* operator new(size_t size) {
-    return forwardThrowingNew(gNew, JOV_SIZE_CODE("_Znwm", "_Znwj"), size);
+    return forwardThrowingNew(gNew, sizeCode("_Znwm", "_Znwj"), size);
 }
 void* operator new[](size_t size) {
-    return forwardThrowingNew(gNewArray, JOV_SIZE_CODE("_Znam", "_Znaj"), size);
+    return forwardThrowingNew(gNewArray, sizeCode("_Znam", "_Znaj"), size);
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return forwardNothrowNew(gNewNothrow,
-                             JOV_SIZE_CODE("_ZnwmRKSt9nothrow_t", "_ZnwjRKSt9nothrow_t"), size,
-                             std::nothrow);
+    return forwardNothrowNew(gNewNothrow, sizeCode("_ZnwmRKSt9nothrow_t", "_ZnwjRKSt9nothrow_t"),
+                             size, std::nothrow);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     return forwardNothrowNew(gNewArrayNothrow,
-                             JOV_SIZE_CODE("_ZnamRKSt9nothrow_t", "_ZnajRKSt9nothrow_t"), size,
+                             sizeCode("_ZnamRKSt9nothrow_t", "_ZnajRKSt9nothrow_t"), size,
                              std::nothrow);
 }
 void* operator new(size_t size, std::align_val_t a) {
-    return forwardThrowingNew(
-        gNewAligned, JOV_SIZE_CODE("_ZnwmSt11align_val_t", "_ZnwjSt11align_val_t"), size, a);
+    return forwardThrowingNew(gNewAligned, sizeCode("_ZnwmSt11align_val_t", "_ZnwjSt11align_val_t"),
+                              size, a);
 }
 void* operator new[](size_t size, std::align_val_t a) {
-    return forwardThrowingNew(
-        gNewArrayAligned, JOV_SIZE_CODE("_ZnamSt11align_val_t", "_ZnajSt11align_val_t"), size, a);
+    return forwardThrowingNew(gNewArrayAligned,
+                              sizeCode("_ZnamSt11align_val_t", "_ZnajSt11align_val_t"), size, a);
 }
 void* operator new(size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return forwardNothrowNew(
         gNewAlignedNothrow,
-        JOV_SIZE_CODE("_ZnwmSt11align_val_tRKSt9nothrow_t", "_ZnwjSt11align_val_tRKSt9nothrow_t"),
-        size, a, std::nothrow);
+        sizeCode("_ZnwmSt11align_val_tRKSt9nothrow_t", "_ZnwjSt11align_val_tRKSt9nothrow_t"), size,
+        a, std::nothrow);
 }
 void* operator new[](size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return forwardNothrowNew(
         gNewArrayAlignedNothrow,
-        JOV_SIZE_CODE("_ZnamSt11align_val_tRKSt9nothrow_t", "_ZnajSt11align_val_tRKSt9nothrow_t"),
-        size, a, std::nothrow);
+        sizeCode("_ZnamSt11align_val_tRKSt9nothrow_t", "_ZnajSt11align_val_tRKSt9nothrow_t"), size,
+        a, std::nothrow);
 }
 
 void operator delete(void* p) noexcept { forwardDelete(gDelete, "_ZdlPv", p); }
