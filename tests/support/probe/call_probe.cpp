@@ -76,12 +76,21 @@ Fn lookUp(std::atomic<void*>& slot, const char* name) {
 
 }  // namespace
 
-// The next definition of `name`, with the declared type of ::name.
-#define JOV_NEXT(name)                                 \
-    ([]() {                                            \
-        static std::atomic<void*> slot{nullptr};       \
-        return lookUp<decltype(&::name)>(slot, #name); \
+// The next definition of `name` (found as `symbol`), with the declared type of
+// ::name.
+#define JOV_NEXT_NAMED(name, symbol)                    \
+    ([]() {                                             \
+        static std::atomic<void*> slot{nullptr};        \
+        return lookUp<decltype(&::name)>(slot, symbol); \
     }())
+#define JOV_NEXT(name) JOV_NEXT_NAMED(name, #name)
+// The file-offset functions: with 64-bit offsets (_FILE_OFFSET_BITS=64) the
+// plain names are declared as the 64-bit symbols, which are the ones to find.
+#ifdef __USE_FILE_OFFSET64
+#define JOV_NEXT_OFFSET(name) JOV_NEXT_NAMED(name, #name "64")
+#else
+#define JOV_NEXT_OFFSET(name) JOV_NEXT(name)
+#endif
 
 namespace jovtest {
 
@@ -243,12 +252,15 @@ ssize_t write(int fd, const void* buf, size_t n) {
 }
 ssize_t pread(int fd, void* buf, size_t n, off_t at) {
     countSystemCall();
-    return JOV_NEXT(pread)(fd, buf, n, at);
+    return JOV_NEXT_OFFSET(pread)(fd, buf, n, at);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     countSystemCall();
-    return JOV_NEXT(pwrite)(fd, buf, n, at);
+    return JOV_NEXT_OFFSET(pwrite)(fd, buf, n, at);
 }
+// With 64-bit file offsets (_FILE_OFFSET_BITS=64) the plain names above are
+// declared as, and so define, the 64-bit symbols themselves.
+#ifndef __USE_FILE_OFFSET64
 ssize_t pread64(int fd, void* buf, size_t n, off64_t at) {
     countSystemCall();
     return JOV_NEXT(pread64)(fd, buf, n, at);
@@ -257,6 +269,7 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t at) {
     countSystemCall();
     return JOV_NEXT(pwrite64)(fd, buf, n, at);
 }
+#endif
 ssize_t readv(int fd, const struct iovec* v, int n) {
     countSystemCall();
     return JOV_NEXT(readv)(fd, v, n);
@@ -271,8 +284,9 @@ int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
     va_end(args);
-    return JOV_NEXT(open)(path, flags, mode);
+    return JOV_NEXT_OFFSET(open)(path, flags, mode);
 }
+#ifndef __USE_FILE_OFFSET64
 int open64(const char* path, int flags, ...) {
     countSystemCall();
     va_list args;
@@ -281,14 +295,16 @@ int open64(const char* path, int flags, ...) {
     va_end(args);
     return JOV_NEXT(open64)(path, flags, mode);
 }
+#endif
 int openat(int dir, const char* path, int flags, ...) {
     countSystemCall();
     va_list args;
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
     va_end(args);
-    return JOV_NEXT(openat)(dir, path, flags, mode);
+    return JOV_NEXT_OFFSET(openat)(dir, path, flags, mode);
 }
+#ifndef __USE_FILE_OFFSET64
 int openat64(int dir, const char* path, int flags, ...) {
     countSystemCall();
     va_list args;
@@ -297,9 +313,10 @@ int openat64(int dir, const char* path, int flags, ...) {
     va_end(args);
     return JOV_NEXT(openat64)(dir, path, flags, mode);
 }
+#endif
 int creat(const char* path, mode_t mode) {
     countSystemCall();
-    return JOV_NEXT(creat)(path, mode);
+    return JOV_NEXT_OFFSET(creat)(path, mode);
 }
 int close(int fd) {
     countSystemCall();
@@ -397,12 +414,14 @@ int sched_yield() noexcept {
 }
 FILE* fopen(const char* path, const char* mode) {
     countSystemCall();
-    return JOV_NEXT(fopen)(path, mode);
+    return JOV_NEXT_OFFSET(fopen)(path, mode);
 }
+#ifndef __USE_FILE_OFFSET64
 FILE* fopen64(const char* path, const char* mode) {
     countSystemCall();
     return JOV_NEXT(fopen64)(path, mode);
 }
+#endif
 int fclose(FILE* f) {
     countSystemCall();
     return JOV_NEXT(fclose)(f);
