@@ -3,6 +3,9 @@
 // pattern (one push, one read) and in bursts (two pushes, then two reads).
 // Each call takes the FIFO's lock once and wakes a waiter (push: a reader;
 // read: a pusher), and nothing else: no allocation, no free, no system call.
+// The one allowance is the header's: a push that finds no kept chunk, the
+// queue being deeper than ever (10 ms reads of 110 samples at 11025 Hz leave
+// a quarter sample a block behind), makes one.
 #include <string>
 #include <vector>
 
