@@ -22,6 +22,9 @@
 // ends when it next tests the flag (after the next message, unless the signal
 // interrupted its wait); a SIGINT while no receive thread runs is forgotten
 // when the next one starts. Other signals do not end the receive thread.
+// The receive thread, and so every callback, runs at the normal scheduling
+// policy (SCHED_OTHER, priority 0) whatever the policy of the thread that
+// connected.
 //
 // Blocking and the real-time path: no function here is for the playback or
 // capture thread; each may wait on the daemon, and each wait has a bound. A

@@ -26,6 +26,12 @@
 // - "Allocates" / "frees": calls the ordinary allocator (which has locks of its
 //   own). Allocation never throws: what can't get memory is dropped, and a
 //   converter buffer that can't be had is logged.
+// - System calls: push, read, size and signalThreads make none of their own:
+//   they take the mutex once (a futex wait only while another thread holds
+//   it) and push and read each signal a condition variable (a futex wake only
+//   when a thread waits on it: push wakes a reader, read a pusher). A refused
+//   rate pair, a time-out and a failed allocation are logged (the platform
+//   log: a write).
 // For the real-time audio threads: size and signalThreads neither wait nor
 // allocate. push, read, audiofifo_push and audiofifo_read never wait, and once
 // warmed up they neither allocate nor free: the FIFO keeps the chunks reads
@@ -81,10 +87,12 @@ public:
     // Locks; never waits. Allocates only when no kept chunk has room for the
     // push: then one kept chunk is given more room (an allocation, and its old
     // room freed) or a new chunk is made (two allocations, and the queue's
-    // array grows when more chunks are queued than ever before). When
-    // converting it also allocates a larger scratch buffer (freeing the old)
-    // when a push needs more room than any push before, and the history
-    // buffer after a clear. A push whose memory can't be had is dropped and
+    // array grows when more chunks are queued than ever before). A chunk so
+    // made or grown gets room for the most a push of that length can yield in
+    // any phase of the converter's frames, so later pushes of the length fit
+    // it. When converting it also allocates a larger scratch buffer (freeing
+    // the old) for a push longer than any before, and the history buffer
+    // after a clear. A push whose memory can't be had is dropped and
     // logged. A push of a rate pair the converter can't take briefly takes
     // the refusal log's lock.
     void push(short* samples, unsigned int count);

@@ -45,6 +45,12 @@
 // blocks smaller than 256 bytes are queued; and the pointers' ring grows (an
 // allocation) when more blocks are queued than it has room for. The storage
 // goes back when the logger is destroyed.
+//
+// logData takes the logger's lock once and signals the writer when it queues a
+// block (a futex wake only when the writer waits); besides those log lines it
+// makes no system call. The writer runs at the normal scheduling policy
+// (SCHED_OTHER, priority 0) whatever the policy of the thread whose logData
+// started it: file output never runs at audio priority.
 #ifndef JOV_LOG_POINT_H
 #define JOV_LOG_POINT_H
 

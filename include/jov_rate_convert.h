@@ -133,47 +133,53 @@ typedef struct rate_conv_params {
 // Sets up (or resets) a converter: carves the work buffer, drops gathered input
 // and undelivered output. Ratio-dependent fields are computed when the first
 // full frame arrives (rate_conv_init).
-// Never blocks, allocates nothing: safe on the real-time path.
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path.
 JOV_EXPORT void rate_convert_init(const rate_convert_config* config, rate_convert_state* state);
 
 // Computes phase increments, cut-off, tap counts and gain and zeroes the
 // histories. Called by rate_conv for the first frame.
-// Never blocks, allocates nothing: safe on the real-time path.
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path.
 JOV_EXPORT void rate_conv_init(const rate_conv_params* params, rate_convert_state* state);
 
 // Converts as much of io's input as fits io's output room, keeping a partial
 // frame and undelivered output in the state. gain is Q11; only its low 16 bits
 // count. Returns the output samples per channel written (also stored in
 // io->out_count); io->in_count becomes the samples per channel consumed.
-// Never blocks, allocates nothing: safe on the real-time path (as for
-// resample_mono, the first frame at a new filter step costs a little more).
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path (as for resample_mono, the first frame at a new filter step
+// costs a little more).
 JOV_EXPORT int32_t rate_convert(rate_convert_io* io, rate_convert_state* state, int32_t gain);
 
 // Converts one full frame. Returns the outputs per channel, 0 for the first
 // frame (which only primes the history).
-// Never blocks, allocates nothing: safe on the real-time path (see
-// resample_mono for the first frame at a new filter step).
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path (see resample_mono for the first frame at a new filter step).
 JOV_EXPORT int32_t rate_conv(const rate_conv_params* params, rate_convert_state* state,
                              int32_t gain);
 
 // Copies n samples in ascending order; dst may overlap src when dst < src.
 // Callers pass n >= 16.
-// Never blocks, allocates nothing: safe on the real-time path.
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path.
 JOV_EXPORT void src_copy(const int16_t* src, int16_t* dst, int32_t n);
 
 // Copies n samples: src[i * a] to dst[i * b], a = 2 when src_interleaved is 1
 // (else 1), b likewise from dst_interleaved.
-// Never blocks, allocates nothing: safe on the real-time path.
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path.
 JOV_EXPORT void src_copy_interleaved(const int16_t* src, int16_t* dst, uint32_t n,
                                      int32_t src_interleaved, int16_t dst_interleaved);
 
 // Compute every output that falls within the current frame: channel 0 only, or
 // both channels with shared positions and coefficients. Return the number of
 // outputs per channel (at least 1).
-// Never blocks, allocates nothing: safe on the real-time path. The first
-// frame at a filter step new to the process also fills that step's table of
-// coefficient rows, once, in static memory and without a lock (a few thousand
-// table reads; a thread that finds another filling it computes without it).
+// Computes only: no allocation or free, no lock, no system call. Safe on the
+// real-time path. The first frame at a filter step new to the process also
+// fills that step's table of coefficient rows, once, in static memory and
+// without a lock (a few thousand table reads; a thread that finds another
+// filling it computes without it).
 JOV_EXPORT int32_t resample_mono(rate_convert_state* state);
 JOV_EXPORT int32_t resample_stereo(rate_convert_state* state);
 

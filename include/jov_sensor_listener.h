@@ -27,6 +27,14 @@
 //
 // None of these is for a real-time thread: enabling and disabling talk to the
 // sensor service.
+//
+// Scheduling: the thread runs at the normal policy (SCHED_OTHER, priority 0)
+// whatever its creator's. Thread::run takes no scheduling attributes and
+// starts the thread with its creator's policy (Debian's libutils ignores the
+// priority argument; Android's applies it as the nice value, which a
+// SCHED_FIFO thread doesn't use), so the thread leaves a real-time policy
+// itself before its first poll. The urgent-audio priority given to run stays
+// its nice value on Android.
 #ifndef JOV_SENSOR_LISTENER_H
 #define JOV_SENSOR_LISTENER_H
 

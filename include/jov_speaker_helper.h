@@ -21,14 +21,24 @@
 // - mixer I/O: a tinyalsa control write, an ioctl on the sound card.
 // - sensor-service IPC: enabling the proximity sensor (creating an event
 //   queue, enabling, setting the rate, starting the listener's thread) or
-//   disabling it; never waiting for the listener's thread.
+//   disabling it; never waiting for the listener's thread. The listener's
+//   own lock (jov_sensor_listener.h) and a process-wide lock of the listeners
+//   kept without a thread come with it, each held for a few field updates.
+// - the ramp-thread count: a process-wide lock held only to update a short
+//   list, when a ramp thread starts or ends and in the destructor's wait.
+// No test seam takes a lock: the clock and failure seams of the shipped
+// library are atomic reads.
 // Allocation: the instance, a detection (stdio and tinyalsa), a ramp start
 // (a thread and a listener with its event queue and looper). Nothing else
 // allocates.
 // Real-time path (the playback thread): jsh_sw_ramp_frame, swRampFrame and
-// JovSpeakerHelper_isRingtoneMode/getUsecase take no lock, do no I/O and
-// allocate nothing once the instance exists; make it first (getInstance())
-// off that path.
+// JovSpeakerHelper_isRingtoneMode/getUsecase take no lock, make no system
+// call and allocate or free nothing once the instance exists; make it first
+// (getInstance()) off that path. earpiecePing takes mLock alone.
+// The ramp thread runs at the normal scheduling policy (SCHED_OTHER, priority
+// 0) whatever the policy of the thread whose speakerOn started it, and so does
+// the listener's thread: mixer and sensor-service I/O never run at audio
+// priority.
 #ifndef JOV_SPEAKER_HELPER_H
 #define JOV_SPEAKER_HELPER_H
 
@@ -104,17 +114,21 @@ public:
     // steps count as 15, negative ones as 0) and use case. Runs detection until
     // it has succeeded, and may start a safety ramp.
     // Blocks: detection (until it has succeeded), mLock, sensor-service IPC
-    // when a ramp starts, mixer I/O (the amplifier's mode). Allocates when it
-    // detects or starts a ramp.
+    // and the ramp-thread count when a ramp starts, mixer I/O (the amplifier's
+    // mode). Allocates when it detects or starts a ramp.
     virtual void speakerOn(int volumeIndex, USECASE_T usecase) JOV_EXCLUDES(mLock);
     // The loudspeaker went off: cancels a running ramp (full level at once).
     // Blocks: mLock, mixer I/O and sensor-service IPC when a ramp runs.
     // Allocates nothing.
     virtual void speakerOff() JOV_EXCLUDES(mLock);
-    // The earpiece went on or off. Blocks: mLock only; no I/O, no allocation.
+    // The earpiece went on or off. Takes mLock and no other lock; no
+    // allocation or free, no system call (the clock is read through the
+    // vDSO), except that the earpiece coming back within 3 s of going off
+    // logs a debug line (the platform log: a write).
     virtual void earpiecePing(bool on) JOV_EXCLUDES(mLock);
-    // mLock held. Starts a detached ramp thread, superseding any earlier one.
-    // Allocates (the thread).
+    // mLock held. Starts a detached ramp thread, superseding any earlier one,
+    // at the normal scheduling policy. Allocates (the thread); takes the
+    // ramp-thread count's lock.
     virtual void startRamp() JOV_REQUIRES(mLock);
     // mLock held. Ends a running ramp: trim 0 at once (mixer I/O), sensor
     // disabled (sensor-service IPC).
@@ -149,7 +163,7 @@ public:
     bool softwareSafetyRequired();
     bool useProxyForRingtone() const;
     // Only the bottom speaker plays; with this configuration always false.
-    // Blocks: mLock only.
+    // Blocks: mLock only; no system call, no allocation.
     bool checkBottomSpkOnly() JOV_EXCLUDES(mLock);
 
     // mLock held. Writes the combined attenuation (safety trim plus the
@@ -183,9 +197,9 @@ public:
     void safetyRamp() JOV_EXCLUDES(mLock);
     // Start routine of the ramp thread; arg is the helper. Returns NULL.
     static void* safetyThreadEntrance(void* arg);
-    // Scales `count` samples in place by the software gain. No lock, no I/O,
-    // no allocation: safe on the playback thread while a ramp changes the
-    // gain.
+    // Scales `count` samples in place by the software gain. No lock, no
+    // system call, no allocation or free: safe on the playback thread while a
+    // ramp changes the gain, also while another thread holds mLock.
     void swRampFrame(short* samples, unsigned int count);
 
 protected:
@@ -240,8 +254,8 @@ JOV_EXPORT extern const char* configName;
 // for once the instance exists:
 
 // Applies the software gain to a buffer of `size` bytes of 16-bit samples (an
-// odd last byte is left alone). No lock, no I/O, no allocation: safe on the
-// real-time path.
+// odd last byte is left alone). No lock, no system call, no allocation or
+// free: safe on the real-time path.
 JOV_EXPORT void jsh_sw_ramp_frame(short* samples, uint32_t size);
 // Offload volumes (linear, 1.0 full); the first argument is ignored. 0, or
 // -EINVAL (-22) without the offload volume control. Blocks: mLock, mixer I/O.
@@ -251,10 +265,10 @@ JOV_EXPORT int jsh_set_offload_volume(int ignored, float left, float right);
 JOV_EXPORT void jsh_set_offload_playback_flag(void);
 JOV_EXPORT void jsh_clear_offload_playback_flag(void);
 // 1 when only the bottom speaker plays; with this configuration always 0.
-// Blocks: mLock only.
+// Blocks: mLock only; no system call, no allocation.
 JOV_EXPORT int jsh_check_if_bottom_speaker_only(void);
-// 1 when the current use case is RINGTONE, else 0. No lock, no I/O, no
-// allocation: safe on the real-time path.
+// 1 when the current use case is RINGTONE, else 0. No lock, no system call,
+// no allocation or free: safe on the real-time path.
 JOV_EXPORT int JovSpeakerHelper_isRingtoneMode(void);
 // Ringtone filter on (silencing a ringtone until a level is set) or off.
 // Blocks: mLock, mixer I/O.
@@ -264,7 +278,7 @@ JOV_EXPORT void JovSpeakerHelper_disableRingtoneModeOverride(void);
 // Blocks: mLock, mixer I/O.
 JOV_EXPORT void JovSpeakerHelper_setRingtoneModeLevel(int level);
 // Only makes sure the instance exists; the latency is ignored. Once the
-// instance exists: no lock, no I/O.
+// instance exists: no lock, no system call, no allocation.
 JOV_EXPORT void JovSpeakerHelper_setAudioLatency(int latency);
 
 #ifdef __cplusplus

@@ -5,6 +5,7 @@
 
 #include "adspd/adspd_internal.h"
 #include "adspd/adspd_state.h"
+#include "common/normal_thread.h"
 #include "common/scoped_lock.h"
 #include "jov_thread_annotations.h"
 
@@ -98,7 +99,7 @@ void startReceiveThread() {
     // process by the default action.
     sigset_t before;
     setSigintBlocked(true, &before);
-    if (pthread_create(&gRecvThread, nullptr, adspd_recv_thread, nullptr) == 0) {
+    if (startNormalThread(&gRecvThread, adspd_recv_thread, nullptr, ThreadEnd::kJoinable) == 0) {
         gThreadState = ThreadState::kRunning;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -17,9 +17,10 @@ enum class BuiltinPath {
     kAdspdSocket,  // "/dev/socket/adspdsock"
 };
 
-// The path currently in force for `which`. Allocates when the path is longer
-// than the string's inline room, and then throws std::bad_alloc when memory is
-// short: where that matters use copyBuiltinPath.
+// The path currently in force for `which`: an atomic read and a copy, no
+// lock. Allocates when the path is longer than the string's inline room, and
+// then throws std::bad_alloc when memory is short: where that matters use
+// copyBuiltinPath.
 std::string builtinPath(BuiltinPath which);
 
 // Copies the path in force for `which` into `out`, which has room for `size`

@@ -9,6 +9,7 @@
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
 #include "fifo/chunk_pool.h"
+#include "fifo/conversion_bounds.h"
 #include "fifo/fifo_counters.h"
 #include "fifo/fifo_texts.h"
 #include "fifo/refusal_log.h"
@@ -87,13 +88,24 @@ void AudioFifo::pushInternal(short* samples, unsigned int count) {
     short* p = samples;
     unsigned int n = count;
     if (inputChannels == 2 && outputChannels == 1) stereo2mono(p, n);
+    // Room for the most a push of this size yields in any phase of the
+    // converter's frames, so that a kept chunk takes every later push of the
+    // size and the pool settles.
+    size_t room = n;
     // Both directions convert into the scratch buffer with room for all the
     // push yields. downsample, which must hand its result back in the
     // caller's buffer, is the exported step for callers of their own.
-    if (inputRate != outputRate) convertRate(p, n);
+    if (inputRate != outputRate) {
+        if (jov::fifoconv::ratioSupported(inputRate, outputRate)) {
+            const unsigned int channels = srcConfig.stereo == 1 ? 2 : 1;
+            room =
+                jov::fifoconv::pushRoomPerChannel(inputRate, outputRate, n / channels) * channels;
+        }
+        convertRate(p, n);
+    }
 
     // A push that can't get memory for its chunk is lost whole, and says so.
-    if (!jov::fifo::storeReversed(chunks, p, n))
+    if (!jov::fifo::storeReversed(chunks, p, n, room))
         JOV_LOGE(jov::fifo::kTag, jov::fifo::kChunkAllocFailed, n);
     pthread_cond_signal(&dataCond);
 }

@@ -122,7 +122,12 @@ void AudioFifo::convertRateWithin(short*& samples, unsigned int& count, unsigned
         count = 0;
         return;
     }
-    if (input > INT32_MAX || room > INT32_MAX || !reserveScratch(room * channels)) {
+    // Reserved for the push's worst phase, so that the buffer settles at the
+    // first push of a size instead of growing whenever a frame boundary
+    // falls so as to yield one more output than before.
+    const uint64_t reserved =
+        std::max<uint64_t>(room, jov::fifoconv::pushRoomPerChannel(inputRate, outputRate, input));
+    if (input > INT32_MAX || room > INT32_MAX || !reserveScratch(reserved * channels)) {
         count = 0;
         return;
     }

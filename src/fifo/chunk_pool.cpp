@@ -45,21 +45,23 @@ size_t choosePooled(const ChunkArray& chunks, size_t first, size_t count) {
     return withRoom != chunks.size() ? withRoom : largest;
 }
 
-// Gives `chunk` at least `count` elements; the platform array reports a failed
-// growth only by leaving the count as it was.
-bool holdAtLeast(Chunk* chunk, size_t count) {
+// Gives `chunk` at least `count` elements, and room for `room` when it has to
+// grow; the platform array reports a failed growth only by leaving the count
+// as it was (a room it can't get is only a hint).
+bool holdAtLeast(Chunk* chunk, size_t count, size_t room) {
     if (chunk->size() >= count) return true;
+    if (room > count && chunk->capacity() < room) chunk->setCapacity(room);
     chunk->insertAt(static_cast<short>(0), chunk->size(), count - chunk->size());
     return chunk->size() >= count;
 }
 
-// A new chunk of `count` elements appended to the array; null when memory is
-// short, with the array as it was.
-Chunk* appendNewChunk(ChunkArray& chunks, size_t count) {
+// A new chunk of `count` elements (room for `room`) appended to the array;
+// null when memory is short, with the array as it was.
+Chunk* appendNewChunk(ChunkArray& chunks, size_t count, size_t room) {
     Chunk* chunk = new (std::nothrow) Chunk();
     if (chunk == nullptr) return nullptr;
     const size_t before = chunks.size();
-    if (!holdAtLeast(chunk, count) || (chunks.push(chunk), chunks.size() == before)) {
+    if (!holdAtLeast(chunk, count, room) || (chunks.push(chunk), chunks.size() == before)) {
         delete chunk;
         return nullptr;
     }
@@ -97,17 +99,17 @@ size_t queuedSamples(const ChunkArray& chunks) {
     return total;
 }
 
-bool storeReversed(ChunkArray& chunks, const short* samples, size_t count) {
+bool storeReversed(ChunkArray& chunks, const short* samples, size_t count, size_t room) {
     if (count == 0) return true;
     const size_t live = liveChunks(chunks);
     Chunk* chunk = nullptr;
     const size_t pooled = choosePooled(chunks, live, count);
-    if (pooled < chunks.size() && holdAtLeast(chunkAt(chunks, pooled), count) &&
+    if (pooled < chunks.size() && holdAtLeast(chunkAt(chunks, pooled), count, room) &&
         swapEntries(chunks, live, pooled)) {
         chunk = chunkAt(chunks, live);
     } else {
         // Appended behind the pool: moved up to the live ones' end.
-        chunk = appendNewChunk(chunks, count);
+        chunk = appendNewChunk(chunks, count, room);
         if (chunk == nullptr || !swapEntries(chunks, live, chunks.size() - 1)) return false;
     }
     copyReversed(samples, chunk->editArray(), count);

@@ -44,10 +44,12 @@ constexpr size_t kPoolMaxSamples = 32768;
 size_t queuedSamples(const ChunkArray& chunks);
 
 // Queues `count` samples as one chunk, newest first, in a pooled chunk when one
-// has the room (no allocation), else in a pooled chunk grown or a new one.
-// False when that memory can't be had: nothing is queued and the queue is as
-// it was. A count of 0 queues nothing and succeeds.
-bool storeReversed(ChunkArray& chunks, const short* samples, size_t count);
+// has the room (no allocation), else in a pooled chunk grown or a new one,
+// which is given room for `room` samples when that is more than `count` (the
+// most a push of this size can bring), so that it takes any later push of the
+// size. False when that memory can't be had: nothing is queued and the queue
+// is as it was. A count of 0 queues nothing and succeeds.
+bool storeReversed(ChunkArray& chunks, const short* samples, size_t count, size_t room = 0);
 
 // Copies up to `wanted` of the oldest samples to `out`, oldest first, and
 // returns how many. The chunks emptied join the pool; a surplus beyond the

@@ -48,5 +48,11 @@ uint64_t outputRoomPerChannel(const rate_convert_state& state, unsigned int inRa
     return room > 0 ? room : 1;
 }
 
+uint64_t pushRoomPerChannel(unsigned int inRate, unsigned int outRate, uint64_t inputPerChannel) {
+    const uint64_t frames = (kFrameLen - 1 + inputPerChannel) / kFrameLen;
+    const uint64_t room = frames * maxOutputPerFrame(inRate, outRate);
+    return room > 0 ? room : 1;
+}
+
 }  // namespace fifoconv
 }  // namespace jov

@@ -38,6 +38,13 @@ bool ratioSupported(unsigned int inRate, unsigned int outRate);
 uint64_t outputRoomPerChannel(const rate_convert_state& state, unsigned int inRate,
                               unsigned int outRate, uint64_t inputPerChannel);
 
+// The most outputRoomPerChannel asks for a push of `inputPerChannel` samples
+// in any state a push leaves the converter in (a partial frame of up to
+// kFrameLen - 1 samples, no output pending: every push gets room for all it
+// yields). A scratch buffer of this room needs no growing for pushes of that
+// size, whichever phase the frames meet them in.
+uint64_t pushRoomPerChannel(unsigned int inRate, unsigned int outRate, uint64_t inputPerChannel);
+
 }  // namespace fifoconv
 }  // namespace jov
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/jov_log.h"
+#include "common/normal_thread.h"
 #include "common/scoped_lock.h"
 #include "jov_log_point.h"
 #include "logpoint/block_queue.h"
@@ -131,7 +132,8 @@ void LogPoint::startWriterLocked() {
         pthread_join(writerThread, nullptr);
         blocks.writerToJoin = false;
     }
-    const int error = pthread_create(&writerThread, nullptr, threadEntrance, this);
+    const int error =
+        jov::startNormalThread(&writerThread, threadEntrance, this, jov::ThreadEnd::kJoinable);
     if (error == 0) {
         blocks.writerToJoin = true;
     } else {

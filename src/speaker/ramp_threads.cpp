@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <new>
 
 #include "common/scoped_lock.h"
@@ -25,7 +26,6 @@ struct Registry {
     // threads themselves, each of which ends within one ramp step.
     pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
     Entry* live JOV_GUARDED_BY(lock) = nullptr;
-    int failingStarts JOV_GUARDED_BY(lock) = 0;
 
     Entry* find(const void* owner) const JOV_REQUIRES(lock) {
         for (Entry* e = live; e != nullptr; e = e->next) {
@@ -43,6 +43,10 @@ struct Registry {
         }
     }
 };
+
+// Starts still to fail, set by a test. An atomic, not the registry's lock:
+// the shipped library reads it at every ramp start.
+std::atomic<int> gFailingStarts{0};
 
 Registry& registry() {
     // Never destroyed: detached threads may still end during process exit.
@@ -89,17 +93,17 @@ int liveRampThreads(const void* owner) {
 }
 
 bool rampThreadStartMustFail() {
-    Registry& r = registry();
-    ScopedLock lock(&r.lock);
-    if (r.failingStarts <= 0) return false;
-    --r.failingStarts;
-    return true;
+    int left = gFailingStarts.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (gFailingStarts.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void failRampThreadStartsForTest(int count) {
-    Registry& r = registry();
-    ScopedLock lock(&r.lock);
-    r.failingStarts = count;
+    gFailingStarts.store(count, std::memory_order_relaxed);
 }
 
 }  // namespace speaker

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/jov_log.h"
+#include "common/normal_thread.h"
 #include "common/pacing.h"
 #include "common/scoped_lock.h"
 #include "jov_speaker_helper.h"
@@ -168,11 +169,8 @@ void JovSpeakerHelper::startRamp() {
     int status = EAGAIN;
     pthread_t thread = pthread_t();
     if (counted && !spk::rampThreadStartMustFail()) {
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        status = pthread_create(&thread, &attr, safetyThreadEntrance, this);
-        pthread_attr_destroy(&attr);
+        status =
+            jov::startNormalThread(&thread, safetyThreadEntrance, this, jov::ThreadEnd::kDetached);
     }
     if (status == 0) {
         // The new thread's first step waits for mLock, held here, so it sees

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "common/jov_log.h"
+#include "common/normal_thread.h"
 #include "common/pacing.h"
 #include "jov_sensor_listener.h"
 #include "speaker/listener_reports.h"
@@ -183,6 +184,8 @@ int JshSensorListener::sensorEventCallback(int /*fd*/, int pollEvents, void* dat
 }
 
 bool JshSensorListener::threadLoop() {
+    // Thread::run took no scheduling attributes.
+    jov::leaveRealTimePolicy();
     while (!exitPending()) {
         const int r = mLooper->pollOnce(jov::pacedMs(kPollMs));
 
