@@ -124,7 +124,10 @@ typedef struct adspd_callbacks {
 // Returns 0 when connected; -ECONNREFUSED (-111) when version is not
 // ADSPD_LIB_VERSION (and logs it); -EINVAL (-22) without a table or without
 // its disconnect_cb; -EISCONN (-106) when already connected; -1 (the socket
-// call's own result) when the socket can't be created or connected.
+// call's own result) when the socket can't be created or connected; the
+// negated error of thread creation, e.g. -EAGAIN (-11), when the receive
+// thread can't be started (logged; the connection is closed again, as one
+// without its receive thread would lose every answer).
 // Waits up to 100 ms for room in the daemon's listen queue (a stuck daemon's
 // queue stays full: then -1, with errno EAGAIN), then up to 100 ms for the
 // receive thread to start. Allocates: the thread.

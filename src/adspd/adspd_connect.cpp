@@ -71,7 +71,15 @@ int connectDaemon(int version, const adspd_callbacks* callbacks) {
         setAdspdSocketLocked(fd);
     }
     gAdspdCallbacks.store(callbacks);
-    startReceiveThread();
+    // Without its receive thread the connection would take requests and lose
+    // every answer and event: no connection is better than a deaf one.
+    const int started = startReceiveThread();
+    if (started != 0) {
+        JOV_LOGE(adspd::kTag, adspd::kReceiveThreadFailed, strerror(started));
+        gAdspdCallbacks.store(nullptr);
+        closeAdspdSocket();
+        return -started;
+    }
     for (int polls = 0; !gRecvStarted.load() && polls < kStartPolls; ++polls) {
         usleep(kStartPollMicros);
     }

@@ -76,7 +76,8 @@ constexpr unsigned kRecvPayloadSlack = 8;
 
 // The receive thread: started by connect, stopped and joined by disconnect.
 // Its handle and state are guarded by its own lock in adspd_recv_thread.cpp.
-void startReceiveThread();
+// Returns 0, or pthread_create's error when the thread could not be made.
+int startReceiveThread();
 // The handle of the thread last started (tests signal it).
 pthread_t receiveThreadHandle();
 // Sends SIGINT to the running receive thread and joins it; nothing when the

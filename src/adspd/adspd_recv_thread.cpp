@@ -92,17 +92,18 @@ pthread_t receiveThreadHandle() {
     return gRecvThread;
 }
 
-void startReceiveThread() {
+int startReceiveThread() {
     ScopedLock lock(&gThreadLock);
     // The new thread inherits a mask with SIGINT blocked, so a stop request
     // sent before its handler is installed waits instead of ending the
     // process by the default action.
     sigset_t before;
     setSigintBlocked(true, &before);
-    if (startNormalThread(&gRecvThread, adspd_recv_thread, nullptr, ThreadEnd::kJoinable) == 0) {
-        gThreadState = ThreadState::kRunning;
-    }
+    const int status =
+        startNormalThread(&gRecvThread, adspd_recv_thread, nullptr, ThreadEnd::kJoinable);
+    if (status == 0) gThreadState = ThreadState::kRunning;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return status;
 }
 
 void stopReceiveThread() {

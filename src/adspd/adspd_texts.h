@@ -22,6 +22,9 @@ constexpr char kMessageStalled[] =
     "Daemon stopped in the middle of a message (%u of %u bytes in %d ms); closing the connection";
 constexpr char kMessageCut[] =
     "Daemon closed the connection in the middle of a message (%u of %u bytes)";
+// Format argument: the reason the thread could not be started.
+constexpr char kReceiveThreadFailed[] =
+    "Unable to start the receive thread (%s); closing the connection";
 // Format argument: the command as received, bit 15 included.
 constexpr char kUnknownMessage[] = "Ignoring unknown message: cmd=0x%04X";
 

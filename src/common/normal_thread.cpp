@@ -3,9 +3,27 @@
 #include <errno.h>
 #include <sched.h>
 
+#include <atomic>
+
 namespace jov {
+namespace {
+
+// Starts still to fail, set by a test; an atomic, read at every start.
+std::atomic<int> gFailingStarts{0};
+
+bool startMustFail() {
+    int left = gFailingStarts.load(std::memory_order_relaxed);
+    while (left > 0 && !gFailingStarts.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
+}  // namespace
+
+void failThreadStartsForTest(int count) { gFailingStarts.store(count); }
 
 int startNormalThread(pthread_t* thread, void* (*entry)(void*), void* arg, ThreadEnd end) {
+    if (startMustFail()) return EAGAIN;
     pthread_attr_t attr;
     int status = pthread_attr_init(&attr);
     if (status != 0) return status;

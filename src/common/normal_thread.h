@@ -20,6 +20,10 @@ enum class ThreadEnd { kJoinable, kDetached };
 // thread starts with the inherited one rather than not at all.
 int startNormalThread(pthread_t* thread, void* (*entry)(void*), void* arg, ThreadEnd end);
 
+// Test seam: the next `count` calls of startNormalThread fail with EAGAIN, as
+// when the process has no room for another thread.
+void failThreadStartsForTest(int count);
+
 // Moves the calling thread from a real-time policy (SCHED_FIFO, SCHED_RR) to
 // SCHED_OTHER at priority 0, its nice value kept; any other policy stays. For a
 // thread made by code that takes no attributes. android::Thread::run

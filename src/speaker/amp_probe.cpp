@@ -3,11 +3,11 @@
 // volume control is required on both paths.
 #include "speaker/amp_probe.h"
 
+#include <limits.h>
 #include <tinyalsa/asoundlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "common/builtin_paths.h"
 #include "common/sound_card.h"
@@ -80,8 +80,13 @@ const char* findOffloadControl(AmpProbe* probe) {
 
 AmpProbe probeAmplifier() {
     AmpProbe probe;
-    const std::string cardsPath = builtinPath(BuiltinPath::kSoundCards);
-    FILE* cards = fopen(cardsPath.c_str(), "r");
+    // Copied, not allocated: detection runs under the helper's lock, where a
+    // std::bad_alloc would end the audio process. A path cut short names no
+    // file, and the open fails as for a missing list.
+    char cardsPath[PATH_MAX];
+    FILE* cards = copyBuiltinPath(BuiltinPath::kSoundCards, cardsPath, sizeof(cardsPath))
+                      ? fopen(cardsPath, "r")
+                      : nullptr;
     if (cards == nullptr) {
         probe.failure = kNoCardsFile;
     } else {

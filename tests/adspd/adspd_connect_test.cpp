@@ -14,6 +14,7 @@
 #include "adspd/adspd_state.h"
 #include "adspd/adspd_test_support.h"
 #include "common/builtin_paths.h"
+#include "common/normal_thread.h"
 #include "support/log_capture.h"
 
 namespace jovtest {
@@ -68,6 +69,23 @@ TEST_F(AdspdConnectTest, ASecondConnectWhileConnectedGivesMinus106) {
     connectClient();
     EXPECT_EQ(-106, adspd_connect_ver(2, &kRecordingCallbacks));
     EXPECT_EQ(1, mFake->connections());
+}
+
+TEST_F(AdspdConnectTest, AReceiveThreadThatCannotStartFailsTheConnectAndClosesIt) {
+    const int descriptors = openDescriptors();
+    jov::failThreadStartsForTest(1);
+    EXPECT_EQ(-EAGAIN, adspd_connect_ver(2, &kRecordingCallbacks));
+    jov::failThreadStartsForTest(0);
+    EXPECT_EQ(1, countLogged("ADSPD_LIB",
+                             "Unable to start the receive thread (Resource temporarily "
+                             "unavailable); closing the connection",
+                             ANDROID_LOG_ERROR));
+    EXPECT_EQ(-1, jov::gAdspdSocket.load());
+    EXPECT_EQ(descriptors, openDescriptors()) << "the socket is closed again";
+    EXPECT_EQ(-22, adspd_mic_test(1)) << "no request goes out on a deaf connection";
+
+    connectClient();  // the next attempt connects as usual
+    EXPECT_TRUE(jov::gRecvStarted.load());
 }
 
 TEST_F(AdspdConnectTest, WithoutADaemonConnectReturnsMinus1AndStaysDisconnected) {
