@@ -81,6 +81,10 @@ TEST_F(AdspdConnectTest, AReceiveThreadThatCannotStartFailsTheConnectAndClosesIt
                              "unavailable); closing the connection",
                              ANDROID_LOG_ERROR));
     EXPECT_EQ(-1, jov::gAdspdSocket.load());
+    // The fake, on its own thread, accepts the connection and then sees it
+    // closed; the descriptors are counted once it holds none.
+    ASSERT_TRUE(mFake->waitForConnections(1));
+    ASSERT_TRUE(mFake->waitForClientGone());
     EXPECT_EQ(descriptors, openDescriptors()) << "the socket is closed again";
     EXPECT_EQ(-22, adspd_mic_test(1)) << "no request goes out on a deaf connection";
 
