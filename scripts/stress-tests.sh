@@ -60,6 +60,20 @@ trap cleanup EXIT
 taskset -c "$cores" stress-ng --cpu 4 --vm 1 --vm-bytes 1G --quiet &
 stress_pid=$!
 
+# The environment of a variant's test preset (the sanitizers' options), as
+# NAME=VALUE lines.
+preset_environment() {
+    python3 - "$1" <<'EOF'
+import json
+import sys
+
+for preset in json.load(open("CMakePresets.json"))["testPresets"]:
+    if preset["name"] == sys.argv[1]:
+        for name, value in preset.get("environment", {}).items():
+            print(f"{name}={value}")
+EOF
+}
+
 # The emulator line ctest puts before a variant's test programs (as
 # cmake/armhf-target.cmake makes it; empty on the host).
 emulator() {
@@ -72,15 +86,19 @@ emulator() {
 for ((round = 1; round <= rounds; round++)); do
     for variant in "${variants[@]}"; do
         log=$logs/$variant-round$round.log
-        echo "=== round $round/$rounds: $variant ($(date +%T))"
+        start=$(date +%s)
+        result=passed
         if ! taskset -c "$cores" ctest --preset "$variant" -j "$jobs" >"$log" 2>&1; then
             failed=build/$variant/Testing/Temporary/LastTestsFailed.log
             if [ -s "$failed" ]; then
                 sed "s/^[0-9]*:/$variant: /" "$failed" >>"$failures"
+                result="$(wc -l <"$failed") failed"
             else
                 echo "$variant: ctest itself (see $log)" >>"$failures"
+                result="ctest failed"
             fi
         fi
+        echo "=== round $round/$rounds: $variant $result in $(($(date +%s) - start)) s"
     done
 done
 
@@ -88,24 +106,26 @@ if [ "$repeat" -gt 0 ]; then
     for variant in "${variants[@]}"; do
         # shellcheck disable=SC2046  # the emulator line splits into words
         set -- $(emulator "$variant")
+        mapfile -t environment < <(preset_environment "$variant")
         for entry in "${repeated[@]}"; do
             program=${entry%% *}
             filter=${entry#* }
             log=$logs/$variant-$(basename "$program")-repeat.log
-            echo "=== $variant: $program x$repeat ($(date +%T))"
-            # The environment of the variant's test preset (sanitizer options).
+            start=$(date +%s)
             status=0
-            taskset -c "$cores" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-                TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-                "$@" "build/$variant/tests/$program" --gtest_repeat="$repeat" \
-                --gtest_filter="$filter" >"$log" 2>&1 || status=$?
+            taskset -c "$cores" env "${environment[@]}" "$@" "build/$variant/tests/$program" \
+                --gtest_repeat="$repeat" --gtest_filter="$filter" >"$log" 2>&1 || status=$?
             # One line per failed run of a test (the summaries carry no time).
-            sed -n 's/^\[  FAILED  \] \(.*\) ([0-9]* ms)$/\1/p' "$log" |
-                sed "s/^/$variant: /" >>"$failures"
-            if [ "$status" -ne 0 ] && ! grep -q '^\[  FAILED  \]' "$log"; then
+            runs=$(sed -n 's/^\[  FAILED  \] \(.*\) ([0-9]* ms)$/\1/p' "$log" | sed "s/^/$variant: /")
+            result=passed
+            if [ -n "$runs" ]; then
+                echo "$runs" >>"$failures"
+                result="$(echo "$runs" | wc -l) failed runs"
+            elif [ "$status" -ne 0 ]; then
                 echo "$variant: $program ended with status $status (see $log)" >>"$failures"
+                result="ended with status $status"
             fi
+            echo "=== $variant: $program x$repeat $result in $(($(date +%s) - start)) s"
         done
     done
 fi
