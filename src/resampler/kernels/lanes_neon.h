@@ -29,9 +29,9 @@ namespace {
 // above: the sums are then computed there, in the order of the source.
 //   clang: on. Its scheduler otherwise moves the multiplies towards the end of
 //          a block or pass, keeps every row, span and piece they read live
-//          until then and spills them to the stack (without it: 49.8 and 50.9
+//          until then and spills them to the stack (without it: 48.2 and 49.4
 //          instructions per output on the stereo benchmark tasks instead of
-//          about 31, 19.8 to 80.0 instead of 17.6 to 57.1 on the mono ones).
+//          about 30, 18.6 to 80.7 instead of 17.8 to 57.7 on the mono ones).
 //   gcc:   off. With its scheduling before register allocation turned off
 //          (resample_neon.cpp) it keeps the order of the source, and the tied
 //          operands would only cost it register copies.

@@ -56,20 +56,29 @@ struct SpanSums {
     int32x4_t rem;
 };
 
-JOV_NEON_INLINE SpanSums spanSums(const int16_t* back, const int16_t* fwd, const SpanRows& rows) {
-    // The backward span's products before the forward span is loaded:
-    // only one span is live at a time.
+// The backward span's products against the reversed row, complete before
+// the forward span is loaded (keepInRegisters): only one span is live at a
+// time, and clang does not hold it until the forward products.
+JOV_NEON_INLINE SpanSums backwardSums(const int16_t* back, const int16x8x2_t& rowB) {
     const int16x8x2_t x = vld2q_s16(back);
-    int32x4_t group = vmull_s16(vget_high_s16(x.val[0]), vget_high_s16(rows.back.val[0]));
-    int32x4_t rem = vmull_s16(vget_low_s16(x.val[0]), vget_low_s16(rows.back.val[0]));
-    group = vmlal_s16(group, vget_high_s16(x.val[1]), vget_high_s16(rows.back.val[1]));
-    rem = vmlal_s16(rem, vget_low_s16(x.val[1]), vget_low_s16(rows.back.val[1]));
+    SpanSums w;
+    w.group = vmull_s16(vget_high_s16(x.val[0]), vget_high_s16(rowB.val[0]));
+    w.rem = vmull_s16(vget_low_s16(x.val[0]), vget_low_s16(rowB.val[0]));
+    w.group = vmlal_s16(w.group, vget_high_s16(x.val[1]), vget_high_s16(rowB.val[1]));
+    w.rem = vmlal_s16(w.rem, vget_low_s16(x.val[1]), vget_low_s16(rowB.val[1]));
+    keepInRegisters(w.group, w.rem);
+    return w;
+}
+
+// The forward span's products added to the backward span's.
+JOV_NEON_INLINE SpanSums spanSums(const int16_t* back, const int16_t* fwd, const SpanRows& rows) {
+    SpanSums w = backwardSums(back, rows.back);
     const int16x8x2_t y = vld2q_s16(fwd);
-    group = vmlal_s16(group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
-    rem = vmlal_s16(rem, vget_high_s16(y.val[0]), vget_high_s16(rows.fwd.val[0]));
-    group = vmlal_s16(group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
-    rem = vmlal_s16(rem, vget_high_s16(y.val[1]), vget_high_s16(rows.fwd.val[1]));
-    return SpanSums{group, rem};
+    w.group = vmlal_s16(w.group, vget_low_s16(y.val[0]), vget_low_s16(rows.fwd.val[0]));
+    w.rem = vmlal_s16(w.rem, vget_high_s16(y.val[0]), vget_high_s16(rows.fwd.val[0]));
+    w.group = vmlal_s16(w.group, vget_low_s16(y.val[1]), vget_low_s16(rows.fwd.val[1]));
+    w.rem = vmlal_s16(w.rem, vget_high_s16(y.val[1]), vget_high_s16(rows.fwd.val[1]));
+    return w;
 }
 
 // Up to four outputs of lanes 0 to count - 1.
@@ -110,16 +119,26 @@ inline const int16_t* pointerAt(uint32_t address) {
     return reinterpret_cast<const int16_t*>(static_cast<uintptr_t>(address));
 }
 
+// A phase sum's phase in the top kPhaseBits bits (the carries shifted out):
+// zero on the grid, and its negation is kPhaseOne - phase in the same place
+// (for a phase off the grid), so that neither needs a mask or a constant.
+constexpr int kPhaseTopShift = 32 - kPhaseBits;
+
+JOV_NEON_INLINE uint32x4_t phasesOnTop(uint32x4_t sums) {
+    return vshlq_n_u32(sums, kPhaseTopShift);
+}
+
 // The least of four phases: zero when a position lies on the grid.
 JOV_NEON_INLINE uint32_t leastPhase(uint32x4_t phases) {
     const uint32x2_t least = vpmin_u32(vget_low_u32(phases), vget_high_u32(phases));
     return vget_lane_u32(vpmin_u32(least, least), 0);
 }
 
-// The backward and forward rows of four phases (below kPhaseOne).
-JOV_NEON_INLINE void laneRows(const WindowFrame& f, uint32x4_t phases, PassLanes& p) {
-    const uint32x4_t a = vshrq_n_u32(phases, kPhaseToGridShift);
-    const uint32x4_t b = vshrq_n_u32(vsubq_u32(vdupq_n_u32(kPhaseOne), phases), kPhaseToGridShift);
+// The backward and forward rows of four phases off the grid (phasesOnTop).
+JOV_NEON_INLINE void laneRows(const WindowFrame& f, uint32x4_t top, PassLanes& p) {
+    const uint32x4_t a = vshrq_n_u32(top, kPhaseToGridShift + kPhaseTopShift);
+    const uint32x4_t b = vshrq_n_u32(vreinterpretq_u32_s32(vnegq_s32(vreinterpretq_s32_u32(top))),
+                                     kPhaseToGridShift + kPhaseTopShift);
     const uint32x4_t rowB = vshrq_n_u32(vmulq_u32(f.s, a), kGridBits);
     const uint32x4_t rowF = vshrq_n_u32(vmulq_u32(f.s, b), kGridBits);
     // Shifts rather than multiply-accumulates by a scalar: gcc puts the
@@ -137,7 +156,7 @@ template <bool kClamp>
 JOV_NEON_INLINE PassLanes passLanes(const WindowFrame& f, int32_t phase, const int16_t* cur,
                                     uint32_t lastOffset) {
     const uint32x4_t sums = vaddq_u32(vdupq_n_u32(static_cast<uint32_t>(phase)), f.fracSteps);
-    const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
+    const uint32x4_t phases = phasesOnTop(sums);
     uint32x4_t offsets = vsraq_n_u32(f.intSteps, sums, kPhaseBits);
     if (kClamp) offsets = vminq_u32(offsets, vdupq_n_u32(lastOffset));
     PassLanes p;
@@ -374,7 +393,7 @@ JOV_NEON_INLINE int32_t storeRun(const WindowFrame& f, const FrameWalk<kChannels
         PassLanes lanes;
         lanes.backL = vaddq_u32(backs, vshlq_n_u32(vshrq_n_u32(sums, kPhaseBits), 1));
         if (vgetq_lane_u32(lanes.backL, 3) >= lastBack) break;
-        const uint32x4_t phases = vandq_u32(sums, vdupq_n_u32(kPhaseOne - 1));
+        const uint32x4_t phases = phasesOnTop(sums);
         if (leastPhase(phases) == 0) {
             *onGrid = true;
             break;
